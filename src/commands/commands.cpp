@@ -1,0 +1,120 @@
+#include "commands/commands.h"
+
+#include <vector>
+
+#include "host/failure.h"
+
+namespace app {
+
+using host::Attempt;
+
+void Commands::InitPaths() {
+  Attempt([&] { AppPath = host_.AppPath(); });
+  Attempt([&] { AddBackslash(AppPath); });
+  Attempt([&] { ExeName = host_.AppExeName(); });
+}
+
+Text& Commands::AddBackslash(Text& path) {
+  if (path.empty() || path.back() != u'\\') path += u'\\';
+  return path;
+}
+
+namespace {
+
+constexpr std::uint32_t kLongPathBuffer = 260;
+
+bool StartsWord(char16_t previous) {
+  return previous == u' ' || previous == u'-' || previous == u'(' || previous == u'_' ||
+         previous == u'\\';
+}
+
+}  // namespace
+
+Text Commands::GetLongFileName(Text path) {
+  Text result;
+  std::vector<char16_t> buffer;
+  std::uint32_t length = 0;
+  Attempt([&] { buffer.assign(kLongPathBuffer, u'\0'); });
+  Attempt([&] {
+    length = api_.GetLongPathNameW(path.c_str(), buffer.data(),
+                                   static_cast<std::uint32_t>(buffer.size()));
+  });
+  // A long path that does not fit the buffer is asked for again at the size
+  // the system names, rather than lost.
+  Attempt([&] {
+    if (length >= buffer.size()) {
+      buffer.assign(length + 1, u'\0');
+      length = api_.GetLongPathNameW(path.c_str(), buffer.data(),
+                                     static_cast<std::uint32_t>(buffer.size()));
+      if (length >= buffer.size()) length = 0;
+    }
+  });
+  if (length != 0) {
+    Attempt([&] {
+      Text text(buffer.data(), buffer.size());
+      result = text.substr(0, text.find(u'\0'));
+    });
+    return result;
+  }
+  Attempt([&] {
+    Text recased = path;
+    const std::size_t n = recased.size();
+    for (std::size_t i = 1; i < n; ++i) {
+      recased[i] = StartsWord(recased[i - 1]) ? api_.UpperCase(recased[i])
+                                              : api_.LowerCase(recased[i]);
+    }
+    if (n > 0) recased[0] = api_.UpperCase(recased[0]);
+    result = recased;
+  });
+  return result;
+}
+
+Text Commands::ReadIniString(const Text& section, const Text& key, const Text& file,
+                             const Text& defaultValue) {
+  constexpr std::uint32_t kBufferSize = 2048;
+  Text result;
+  std::vector<char16_t> buffer;
+  Text upperSection;
+  Text upperKey;
+  std::int32_t count = 0;
+  Attempt([&] { buffer.assign(kBufferSize, u' '); });
+  Attempt([&] {
+    Text s = section;
+    for (char16_t& c : s) c = api_.UpperCase(c);
+    Text k = key;
+    for (char16_t& c : k) c = api_.UpperCase(c);
+    upperSection = s;
+    upperKey = k;
+  });
+  Attempt([&] {
+    if (buffer.size() != kBufferSize) host::Fail();
+    count = static_cast<std::int32_t>(api_.GetPrivateProfileStringW(
+        upperSection.c_str(), upperKey.c_str(), u"", buffer.data(), kBufferSize, file.c_str()));
+  });
+  Attempt([&] {
+    if (count <= 0) {
+      result = defaultValue;
+    } else {
+      result = Text(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(count),
+                                                         buffer.size()));
+    }
+  });
+  return result;
+}
+
+void Commands::WriteIniString(const Text& section, const Text& key, const Text& value,
+                              const Text& file) {
+  Attempt([&] {
+    api_.WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+  });
+}
+
+bool IsFullPath(const Text& path) {
+  const bool drive = path.size() >= 3 &&
+                     ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+                     path[1] == u':' && path[2] == u'\\';
+  const bool unc = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+  return drive || unc;
+}
+
+}  // namespace app

@@ -1,0 +1,47 @@
+// The utility module: the environment record, path helpers and the settings
+// file's reader and writer.
+#pragma once
+
+#include "host/host.h"
+#include "host/runtime.h"
+#include "host/winapi.h"
+
+namespace app {
+
+using host::Text;
+
+class Commands {
+ public:
+  Commands(host::Host& host, win::WinApi& api) : host_(host), api_(api) {}
+
+  // The environment record: empty at start, set once by start-up.
+  Text AppPath;  // the executable's folder, ending in "\"
+  Text AppName;  // the section name of the settings file
+  Text ExeName;  // the executable's file name without extension
+  Text IniFile;  // the full path of the settings file
+
+  // Sets AppPath and ExeName from what the host reports.
+  void InitPaths();
+
+  // Appends "\" unless the text already ends in one; returns the text too.
+  static Text& AddBackslash(Text& path);
+
+  // The long form of a path or, where the system cannot give one, the path
+  // re-cased word by word.
+  Text GetLongFileName(Text path);
+
+  // The stored value, or the default where it is missing or empty.
+  Text ReadIniString(const Text& section, const Text& key, const Text& file,
+                     const Text& defaultValue);
+  void WriteIniString(const Text& section, const Text& key, const Text& value, const Text& file);
+
+ private:
+  host::Host& host_;
+  win::WinApi& api_;
+};
+
+// True for a path that names one place whatever the current folder: a
+// drive letter followed by ":\" or a UNC path.
+bool IsFullPath(const Text& path);
+
+}  // namespace app

@@ -1,0 +1,56 @@
+// Drawing into a window's pixels in memory. Both the Windows host and the
+// test doubles draw through this, so what a test sees is what the screen gets.
+#pragma once
+
+#include <cstdint>
+
+namespace host {
+
+// Pixels as a Windows 32-bit top-down DIB holds them: 0x00RRGGBB.
+struct PixelBox {
+  std::int32_t left = 0;
+  std::int32_t top = 0;
+  std::int32_t right = 0;  // exclusive
+  std::int32_t bottom = 0;  // exclusive
+  bool Empty() const { return right <= left || bottom <= top; }
+  void Include(const PixelBox& other);
+};
+
+class Raster {
+ public:
+  Raster(std::uint32_t* pixels, std::int32_t width, std::int32_t height)
+      : pixels_(pixels), width_(width), height_(height) {}
+
+  std::int32_t Width() const { return width_; }
+  std::int32_t Height() const { return height_; }
+  std::uint32_t* Pixels() const { return pixels_; }
+
+  // Colour value (0x00BBGGRR) at a pixel; 0xFFFFFFFF outside.
+  std::uint32_t Get(std::int32_t x, std::int32_t y) const;
+  void Set(std::int32_t x, std::int32_t y, std::uint32_t colour);
+  void Fill(std::uint32_t colour);
+
+  // A filled circle. The centre is rounded to the nearest pixel (a half
+  // upwards) and so is the radius r; a pixel at offset (dx, dy) from the
+  // centre is covered when dx² + dy² <= r² + r, that is when it lies within
+  // r + 1/2 of the centre. Covered pixels that are not covered by the circle
+  // of radius r - 1 form the rim, drawn in the outline colour; the rest is
+  // the inside, in the fill colour. Returns the pixels it may have touched,
+  // clipped to the raster.
+  PixelBox Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill);
+
+  // Copies the pixels of a box from another raster of the same size.
+  void CopyFrom(const Raster& source, const PixelBox& box);
+
+ private:
+  std::uint32_t* pixels_;
+  std::int32_t width_;
+  std::int32_t height_;
+};
+
+// Converts between colour values (0x00BBGGRR) and DIB pixels (0x00RRGGBB).
+constexpr std::uint32_t SwapRedBlue(std::uint32_t c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
+}  // namespace host

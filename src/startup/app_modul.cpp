@@ -1,0 +1,61 @@
+#include "startup/app_modul.h"
+
+#include "host/failure.h"
+
+namespace app {
+
+using host::Attempt;
+
+void AppModul::Main() {
+  Attempt([&] {
+    if (host_.PrevInstance()) host_.End();
+  });
+  Attempt([&] { commands_.InitPaths(); });
+  Attempt([&] { InitIniFile(); });
+  // Settings are read and written only beside the executable: with no full
+  // path for the settings file, nothing is read and the defaults hold.
+  Text savedTop;
+  Text savedLeft;
+  Attempt([&] {
+    if (IsFullPath(commands_.IniFile))
+      savedTop = commands_.ReadIniString(commands_.AppName, u"Top", commands_.IniFile, u"");
+  });
+  Attempt([&] {
+    if (IsFullPath(commands_.IniFile))
+      savedLeft = commands_.ReadIniString(commands_.AppName, u"Left", commands_.IniFile, u"");
+  });
+  PlaceFaceWindow(savedTop, savedLeft);
+  Attempt([&] { fMouseWatch_().window().Show(); });
+}
+
+// Top before left; at the first start (both texts empty) the face sits at
+// the top edge of the screen, centred.
+void AppModul::PlaceFaceWindow(const Text& savedTop, const Text& savedLeft) {
+  if (!savedTop.empty() || !savedLeft.empty()) {
+    Attempt([&] { fMouseWatch_().window().SetTop(host::ToSingle(host::TextToNumber(savedTop))); });
+    Attempt(
+        [&] { fMouseWatch_().window().SetLeft(host::ToSingle(host::TextToNumber(savedLeft))); });
+  } else {
+    Attempt([&] { fMouseWatch_().window().SetTop(0.0f); });
+    Attempt([&] {
+      const std::int32_t screenWidth = host::RoundToInt32(host_.ScreenWidth());
+      const std::int32_t windowWidth = host::RoundToInt32(fMouseWatch_().window().Width());
+      fMouseWatch_().window().SetLeft(
+          static_cast<float>(host::Subtract(screenWidth / 2, windowWidth / 2)));
+    });
+  }
+}
+
+void AppModul::InitIniFile() {
+  Attempt([&] { commands_.AppName = u"Vorlane Skellup"; });
+  Text longPath;
+  Attempt([&] {
+    longPath = commands_.GetLongFileName(commands_.AppPath + commands_.ExeName + u".exe");
+  });
+  Attempt([&] {
+    if (longPath.size() < 3) host::Fail();
+    commands_.IniFile = longPath.substr(0, longPath.size() - 3) + u"ini";
+  });
+}
+
+}  // namespace app

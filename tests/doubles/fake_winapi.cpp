@@ -1,0 +1,277 @@
+#include "fake_winapi.h"
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "host/failure.h"
+#include "profile_file.h"
+
+#ifdef _WIN32
+#include "host/win32/win32_api.h"
+#endif
+
+namespace testing_support {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Natively, Windows paths on drive Z: name the Linux file system, as under
+// Wine, so that tests use the same paths in both builds.
+fs::path ToPath(const std::u16string& text) {
+#ifdef _WIN32
+  return fs::path(text);
+#else
+  std::string narrow = Narrow(text);
+  if (narrow.rfind("Z:\\", 0) == 0 || narrow.rfind("z:\\", 0) == 0) {
+    narrow.erase(0, 2);
+    std::replace(narrow.begin(), narrow.end(), '\\', '/');
+  }
+  return fs::path(narrow);
+#endif
+}
+
+std::string Describe(const char* name, std::initializer_list<long long> values) {
+  std::ostringstream out;
+  out << name;
+  for (long long v : values) out << ' ' << v;
+  return out.str();
+}
+
+}  // namespace
+
+FakeWinApi::FakeWinApi() {
+#ifdef _WIN32
+  real_ = new win32::Win32Api();
+#endif
+}
+
+FakeWinApi::~FakeWinApi() { delete real_; }
+
+std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
+                                      std::int32_t x, std::int32_t y, std::int32_t cx,
+                                      std::int32_t cy, std::uint32_t flags) {
+  calls.push_back(Describe("SetWindowPos", {static_cast<long long>(window),
+                                            static_cast<long long>(static_cast<std::intptr_t>(insertAfter)),
+                                            x, y, cx, cy, flags}));
+  return 1;
+}
+
+std::int32_t FakeWinApi::GetWindowRect(win::WindowHandle window, win::RECT& rect) {
+  calls.push_back(Describe("GetWindowRect", {static_cast<long long>(window)}));
+  rect = windowRect;
+  return 1;
+}
+
+std::int32_t FakeWinApi::GetCursorPos(win::POINT& point) {
+  calls.push_back("GetCursorPos");
+  point = cursorPos;
+  return 1;
+}
+
+std::int32_t FakeWinApi::SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+                                      std::int32_t redraw) {
+  calls.push_back(Describe("SetWindowRgn", {static_cast<long long>(window), redraw}));
+  if (setWindowRgnResult == 0) return 0;
+  const auto found = regions.find(region);
+  windowHasRegion = true;
+  windowRegion = found == regions.end() ? PixelSet{} : found->second;
+  if (found != regions.end()) regions.erase(found);  // the window owns it now
+  return setWindowRgnResult;
+}
+
+std::int32_t FakeWinApi::ReleaseCapture() {
+  calls.push_back("ReleaseCapture");
+  return 1;
+}
+
+std::intptr_t FakeWinApi::SendMessageA(win::WindowHandle window, std::uint32_t message,
+                                       std::uintptr_t wParam, std::intptr_t lParam) {
+  calls.push_back(Describe("SendMessageA", {static_cast<long long>(window), message,
+                                            static_cast<long long>(wParam), lParam}));
+  return 0;
+}
+
+win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top,
+                                            std::int32_t right, std::int32_t bottom) {
+  ++regionsCreated;
+  const win::RegionHandle handle = nextRegion_++;
+  PixelSet& pixels = regions[handle];
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) pixels.insert({x, y});
+  if (regionsCreated > 1) rectangles.push_back({left, top, right, bottom});
+  return handle;
+}
+
+std::int32_t FakeWinApi::CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
+                                    win::RegionHandle source2, std::int32_t mode) {
+  if (mode != win::RGN_OR || !regions.count(destination) || !regions.count(source1) ||
+      !regions.count(source2))
+    return 0;  // ERROR
+  PixelSet merged = regions[source1];
+  merged.insert(regions[source2].begin(), regions[source2].end());
+  regions[destination] = merged;
+  return merged.empty() ? 1 : 3;  // NULLREGION or COMPLEXREGION
+}
+
+std::int32_t FakeWinApi::DeleteObject(win::RegionHandle object) {
+  return regions.erase(object) ? 1 : 0;
+}
+
+std::uint32_t FakeWinApi::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
+                                           std::uint32_t size) {
+  if (longPathMissing) host::Fail();
+  const auto answer = longPaths.find(shortPath);
+  if (answer == longPaths.end() && real_ != nullptr)
+    return real_->GetLongPathNameW(shortPath, buffer, size);
+  std::u16string result;
+  if (answer != longPaths.end()) {
+    result = answer->second;
+  } else if (FileExists(shortPath)) {
+    result = shortPath;
+  } else {
+    return 0;
+  }
+  if (result.size() + 1 > size) return static_cast<std::uint32_t>(result.size() + 1);
+  std::copy(result.begin(), result.end(), buffer);
+  buffer[result.size()] = u'\0';
+  return static_cast<std::uint32_t>(result.size());
+}
+
+std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                                   const char16_t* defaultValue, char16_t* buffer,
+                                                   std::uint32_t size, const char16_t* file) {
+  calls.push_back("GetPrivateProfileStringW " + Narrow(section) + " " + Narrow(key));
+  if (real_ != nullptr)
+    return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
+  const std::u16string path = file;
+  const std::u16string content = (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
+  return ProfileRead(content, section, key, defaultValue, buffer, size);
+}
+
+std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                                    const char16_t* value, const char16_t* file) {
+  calls.push_back("WritePrivateProfileStringW " + Narrow(section) + " " + Narrow(key) + " " +
+                  Narrow(value));
+  if (real_ != nullptr) return real_->WritePrivateProfileStringW(section, key, value, file);
+  const std::u16string path = file;
+  if (path.empty()) return 0;
+  const std::u16string content = FileExists(path) ? Widen(ReadFileBytes(path)) : u"";
+  std::error_code error;
+  std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
+  if (!out) return 0;
+  out << Narrow(ProfileWrite(content, section, key, value));
+  return out ? 1 : 0;
+}
+
+// Latin-1 letters are enough for the tests.
+char16_t FakeWinApi::UpperCase(char16_t c) {
+  if (real_ != nullptr) return real_->UpperCase(c);
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+  return c;
+}
+
+char16_t FakeWinApi::LowerCase(char16_t c) {
+  if (real_ != nullptr) return real_->LowerCase(c);
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+std::string Narrow(std::u16string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+    }
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::u16string Widen(std::string_view text) {
+  std::u16string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    char32_t c = b;
+    std::size_t extra = 0;
+    if (b >= 0xF0) {
+      c = b & 0x07;
+      extra = 3;
+    } else if (b >= 0xE0) {
+      c = b & 0x0F;
+      extra = 2;
+    } else if (b >= 0xC0) {
+      c = b & 0x1F;
+      extra = 1;
+    }
+    ++i;
+    for (std::size_t k = 0; k < extra && i < text.size(); ++k, ++i)
+      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    if (c >= 0x10000) {
+      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+  }
+  return out;
+}
+
+std::string ReadFileBytes(const std::u16string& path) {
+  std::ifstream in(ToPath(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+void WriteFileBytes(const std::u16string& path, const std::string& bytes) {
+  std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+bool FileExists(const std::u16string& path) {
+  std::error_code error;
+  return fs::exists(ToPath(path), error);
+}
+
+TempFolder::TempFolder(std::u16string_view leaf) {
+  static std::atomic<int> counter{0};
+  const fs::path base = fs::temp_directory_path() /
+                        ("face-test-" + std::to_string(std::random_device{}()) + "-" +
+                         std::to_string(counter++));
+  const fs::path folder = base / ToPath(std::u16string(leaf));
+  fs::create_directories(folder);
+#ifdef _WIN32
+  path_ = folder.u16string() + u"\\";
+#else
+  std::string windows = "Z:" + folder.string();
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  path_ = Widen(windows) + u"\\";
+#endif
+}
+
+TempFolder::~TempFolder() {
+  std::error_code error;
+  fs::remove_all(ToPath(path_).parent_path().parent_path(), error);
+}
+
+}  // namespace testing_support

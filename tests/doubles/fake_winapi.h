@@ -1,0 +1,96 @@
+// A stand-in for the Windows functions: records the calls, answers from
+// settable values and keeps regions as pixel sets so that shapes can be
+// compared exactly. The profile functions and GetLongPathNameW work on real
+// files: in the Windows build through the real functions, natively through
+// the doubles' own profile-file reader and writer.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/winapi.h"
+
+namespace testing_support {
+
+using Pixel = std::pair<int, int>;  // x, y
+using PixelSet = std::set<Pixel>;
+
+class FakeWinApi : public win::WinApi {
+ public:
+  FakeWinApi();
+  ~FakeWinApi() override;
+
+  // What the calls did, one text a call, in order: "SetWindowPos ...".
+  std::vector<std::string> calls;
+
+  win::RECT windowRect{};
+  win::POINT cursorPos{};
+  std::int32_t setWindowRgnResult = 1;
+  bool longPathMissing = false;  // GetLongPathNameW not in the system
+  std::map<std::u16string, std::u16string> longPaths;  // answers before files
+
+  // Regions: live ones, the rectangles created for them and what the
+  // window was given.
+  std::map<win::RegionHandle, PixelSet> regions;
+  std::vector<win::RECT> rectangles;  // every CreateRectRgn but the first
+  bool windowHasRegion = false;
+  PixelSet windowRegion;
+  int regionsCreated = 0;
+
+  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
+                            std::int32_t y, std::int32_t cx, std::int32_t cy,
+                            std::uint32_t flags) override;
+  std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
+  std::int32_t GetCursorPos(win::POINT& point) override;
+  std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+                            std::int32_t redraw) override;
+  std::int32_t ReleaseCapture() override;
+  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
+  win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom) override;
+  std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
+                          win::RegionHandle source2, std::int32_t mode) override;
+  std::int32_t DeleteObject(win::RegionHandle object) override;
+  std::uint32_t GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
+                                 std::uint32_t size) override;
+  std::uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                         const char16_t* defaultValue, char16_t* buffer,
+                                         std::uint32_t size, const char16_t* file) override;
+  std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                          const char16_t* value, const char16_t* file) override;
+  char16_t UpperCase(char16_t c) override;
+  char16_t LowerCase(char16_t c) override;
+
+ private:
+  win::RegionHandle nextRegion_ = 0x1000;
+  win::WinApi* real_ = nullptr;  // the Windows functions, in the Windows build
+};
+
+// Narrow text of a UTF-16 text, for messages and file names.
+std::string Narrow(std::u16string_view text);
+std::u16string Widen(std::string_view text);
+
+// Reads and writes whole files, for fixtures.
+std::string ReadFileBytes(const std::u16string& path);
+void WriteFileBytes(const std::u16string& path, const std::string& bytes);
+bool FileExists(const std::u16string& path);
+
+// A new empty folder for one test, removed with the object.
+class TempFolder {
+ public:
+  explicit TempFolder(std::u16string_view leaf = u"face");
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  // The folder's path with a trailing separator.
+  const std::u16string& path() const { return path_; }
+
+ private:
+  std::u16string path_;
+};
+
+}  // namespace testing_support

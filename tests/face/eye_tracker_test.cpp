@@ -1,0 +1,151 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include "face/mouse_watch.h"
+#include "fake_host.h"
+#include "fake_winapi.h"
+#include "startup/program.h"
+
+namespace {
+
+using testing_support::CircleCall;
+using testing_support::FakeHost;
+using testing_support::FakeWinApi;
+using testing_support::FakeWindow;
+
+constexpr host::Colour kWhite = 0x00FFF8F8;
+
+struct EyeTrackerTest : ::testing::Test {
+  FakeHost host;
+  FakeWinApi api;
+  app::Program program{host, api};
+  app::fMouseWatch& face = program.fMouseWatch();
+  FakeWindow& window = *host.window;
+
+  void Tick(win::RECT rect, win::POINT pointer) {
+    api.windowRect = rect;
+    api.cursorPos = pointer;
+    window.circles.clear();
+    face.EyeTracker();
+  }
+};
+
+TEST_F(EyeTrackerTest, MembersStartAtZero) {
+  EXPECT_EQ(face.CursorPos.x, 0);
+  EXPECT_EQ(face.WindowRect.left, 0);
+  EXPECT_EQ(face.Eye1.x, 0);
+  EXPECT_EQ(face.Dist1, 0);
+  EXPECT_EQ(face.Dir2X, 0);
+}
+
+TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
+  struct Case {
+    const char* name;
+    win::RECT rect;
+    win::POINT pointer;
+    double dist1, dir1x, dir1y;
+    float pupil1x, pupil1y, pupil2x, pupil2y;
+  };
+  const double d2 = std::sqrt(57.0 * 57.0 + 1.0);  // from (59,133) to (116,132)
+  const Case cases[] = {
+      {"on the first eye's centre", {0, 0, 173, 250}, {59, 133}, 1, 0, 0, 59, 133,
+       static_cast<float>(116 - 3 * 57 / d2), static_cast<float>(132 + 3 * 1 / d2)},
+      {"one pixel right of it", {0, 0, 173, 250}, {60, 133}, 1, -1, 0, 62, 133,
+       static_cast<float>(116 - 3 * 56 / std::sqrt(56.0 * 56 + 1)),
+       static_cast<float>(132 + 3 / std::sqrt(56.0 * 56 + 1))},
+      {"straight above on the top edge", {400, 300, 573, 550}, {459, 300}, 133, 0, 1, 59, 130,
+       114.81f, 129.25f},
+      {"far away on the same row", {0, 0, 173, 250}, {100000, 133}, 100000 - 59, -1, 0, 62, 133,
+       0, 0},
+      {"far left, negative coordinates", {-1000, -400, -827, -150}, {-2000000, -267}, 2000000 - 941,
+       1, 0, 56, 133, 0, 0},
+      {"left of the primary monitor, inside the white", {-1920, 200, -1747, 450}, {-1861, 331}, 2, 0,
+       1, 59, 130, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Tick(c.rect, c.pointer);
+    EXPECT_EQ(face.WindowRect.left, c.rect.left);
+    EXPECT_EQ(face.Eye1.x, c.rect.left + 59);
+    EXPECT_EQ(face.Eye1.y, c.rect.top + 133);
+    EXPECT_EQ(face.Eye2.x, c.rect.left + 116);
+    EXPECT_EQ(face.Eye2.y, c.rect.top + 132);
+    EXPECT_DOUBLE_EQ(face.Dist1, c.dist1);
+    EXPECT_DOUBLE_EQ(face.Dir1X, c.dir1x);
+    EXPECT_DOUBLE_EQ(face.Dir1Y, c.dir1y);
+    ASSERT_EQ(window.circles.size(), 4u);
+    EXPECT_EQ(window.circles[0], (CircleCall{59, 133, 6, kWhite, kWhite}));
+    EXPECT_EQ(window.circles[1], (CircleCall{116, 132, 6, kWhite, kWhite}));
+    EXPECT_FLOAT_EQ(window.circles[2].x, c.pupil1x);
+    EXPECT_FLOAT_EQ(window.circles[2].y, c.pupil1y);
+    EXPECT_EQ(window.circles[2].radius, 3);
+    EXPECT_EQ(window.circles[2].fill, 0u);
+    if (c.pupil2x != 0) {
+      EXPECT_NEAR(window.circles[3].x, c.pupil2x, 0.005);
+      EXPECT_NEAR(window.circles[3].y, c.pupil2y, 0.005);
+    }
+    // The pupil always sits 3 pixels from its eye's centre, or on it.
+    const double shift1 = std::hypot(window.circles[2].x - 59.0, window.circles[2].y - 133.0);
+    EXPECT_TRUE(std::fabs(shift1 - 3) < 1e-5 || shift1 == 0) << shift1;
+  }
+}
+
+TEST_F(EyeTrackerTest, TheNextTickMeasuresFromTheMovedWindow) {
+  Tick({0, 0, 173, 250}, {59, 0});
+  EXPECT_FLOAT_EQ(window.circles[2].y, 130);
+  Tick({0, 200, 173, 450}, {59, 0});  // the pointer is now above by 333
+  EXPECT_EQ(face.Eye1.y, 333);
+  EXPECT_DOUBLE_EQ(face.Dist1, 333);
+  EXPECT_FLOAT_EQ(window.circles[2].y, 130);
+  Tick({0, -500, 173, -250}, {59, 0});  // and now below
+  EXPECT_FLOAT_EQ(window.circles[2].y, 136);
+}
+
+TEST_F(EyeTrackerTest, AnOverflowingStepKeepsItsMemberAndTheRestGoesOn) {
+  Tick({0, 0, 173, 250}, {60, 133});
+  // Eye2's x overflows; the first eye's x difference with the pointer too.
+  Tick({INT_MAX - 80, 0, INT_MAX, 250}, {-100, 140});
+  EXPECT_EQ(face.Eye1.x, INT_MAX - 21);
+  EXPECT_EQ(face.Eye2.x, 116);  // kept
+  EXPECT_EQ(face.Eye2.y, 132);
+  EXPECT_DOUBLE_EQ(face.Dist1, 1);  // kept: the difference overflowed
+  EXPECT_DOUBLE_EQ(face.Dir1X, -1);  // kept
+  EXPECT_DOUBLE_EQ(face.Dir1Y, -7.0);  // (133 - 140) / the kept distance 1
+  EXPECT_DOUBLE_EQ(face.Dist2, std::hypot(216.0, 8.0));  // from the kept x 116
+  ASSERT_EQ(window.circles.size(), 4u);
+  EXPECT_FLOAT_EQ(window.circles[2].x, 62);
+  EXPECT_FLOAT_EQ(window.circles[2].y, 154);
+}
+
+TEST_F(EyeTrackerTest, AFailingHostOperationSkipsOnlyItsStatement) {
+  Tick({10, 20, 183, 270}, {69, 0});
+  window.failing = {"Handle"};  // GetWindowRect cannot be called
+  Tick({500, 500, 673, 750}, {69, 0});
+  EXPECT_EQ(face.WindowRect.left, 10);  // kept
+  EXPECT_EQ(face.Eye1.x, 69);
+  ASSERT_EQ(window.circles.size(), 4u);
+
+  window.failing = {"SetFillColor"};
+  window.fillColor = 0x123456;
+  Tick({10, 20, 183, 270}, {69, 0});
+  EXPECT_EQ(window.circles.size(), 4u);
+  EXPECT_EQ(window.circles[0].fill, 0x123456u);
+
+  window.failing = {"Circle"};
+  Tick({10, 20, 183, 270}, {69, 0});
+  EXPECT_TRUE(window.circles.empty());
+}
+
+TEST_F(EyeTrackerTest, TheEyesAreDrawnOntoTheScreenNotTheImage) {
+  const std::vector<std::uint32_t> image = window.imagePixels;
+  Tick({0, 0, 173, 250}, {60, 133});
+  EXPECT_EQ(window.imagePixels, image);
+  const host::Raster screen = window.screen();
+  EXPECT_EQ(screen.Get(62, 133), 0u);          // the pupil's centre
+  EXPECT_EQ(screen.Get(59 - 5, 133), kWhite);  // the white beyond it
+  EXPECT_EQ(screen.Get(59, 133 - 6), kWhite);
+}
+
+}  // namespace
