@@ -112,10 +112,11 @@ std::int32_t FakeWinApi::CombineRgn(win::RegionHandle destination, win::RegionHa
   if (mode != win::RGN_OR || !regions.count(destination) || !regions.count(source1) ||
       !regions.count(source2))
     return 0;  // ERROR
-  PixelSet merged = regions[source1];
+  PixelSet merged = destination == source1 ? std::move(regions[source1]) : regions[source1];
   merged.insert(regions[source2].begin(), regions[source2].end());
-  regions[destination] = merged;
-  return merged.empty() ? 1 : 3;  // NULLREGION or COMPLEXREGION
+  const bool empty = merged.empty();
+  regions[destination] = std::move(merged);
+  return empty ? 1 : 3;  // NULLREGION or COMPLEXREGION
 }
 
 std::int32_t FakeWinApi::DeleteObject(win::RegionHandle object) {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "bitmap_file.h"
+#include "face/mouse_watch.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
 #include "host/failure.h"
@@ -167,6 +170,38 @@ TEST(GrabForm, HandsTheMoveToTheWindowManager) {
   cTrimmer trimmer(f.api);
   trimmer.GrabForm(*f.window);
   EXPECT_EQ(f.api.calls, (std::vector<std::string>{"ReleaseCapture", "SendMessageA 16962 161 2 0"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
+  const testing_support::Bitmap face = testing_support::ReadBitmap(FACE_BMP_PATH);
+  ASSERT_EQ(face.width, 173);
+  ASSERT_EQ(face.height, 250);
+  std::vector<std::string> log;
+  FakeWinApi api;
+  FakeWindow window(log, app::kMouseWatchSettings, 15);
+  for (int y = 0; y < face.height; ++y)
+    for (int x = 0; x < face.width; ++x) window.image().Set(x, y, face.At(x, y));
+  cTrimmer trimmer(api);
+  trimmer.TrimForm(window);
+
+  EXPECT_EQ(api.rectangles.size(), 247u);
+  std::map<int, std::vector<Rect>> byRow;
+  for (const win::RECT& r : api.rectangles) byRow[r.top].push_back({r.left, r.top, r.right, r.bottom});
+  for (const int blank : {0, 1, 248, 249}) EXPECT_EQ(byRow.count(blank), 0u) << blank;
+  EXPECT_EQ(byRow[113], (std::vector<Rect>{{7, 113, 160, 114}, {162, 113, 168, 114}}));
+  for (int y = 2; y <= 247; ++y) {
+    if (y == 113) continue;
+    EXPECT_EQ(byRow[y].size(), 1u) << "row " << y;
+  }
+  EXPECT_EQ(api.windowRegion.size(), 29334u);
+  EXPECT_EQ(173u * 250u - api.windowRegion.size(), 13916u);
+  for (const auto& [x, y] : api.windowRegion) {
+    EXPECT_TRUE(x >= 3 && x <= 170 && y >= 2 && y <= 247) << x << "," << y;
+  }
 }
 
 }  // namespace
