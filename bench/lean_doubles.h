@@ -1,0 +1,100 @@
+// Doubles cheap enough not to hide the logic's own cost: a window that
+// keeps its image and screen in memory and draws as the Windows host does,
+// and Windows functions that only count.
+#pragma once
+
+#include <vector>
+
+#include "host/host.h"
+#include "host/raster.h"
+#include "host/winapi.h"
+
+namespace bench {
+
+class LeanWindow final : public host::Window {
+ public:
+  LeanWindow(std::int32_t width, std::int32_t height)
+      : width_(width),
+        height_(height),
+        image_(static_cast<std::size_t>(width * height), 0xFFFFFF),
+        screen_(image_) {}
+
+  std::vector<std::uint32_t>& image() { return image_; }
+  host::PixelBox dirty;
+
+  win::WindowHandle Handle() override { return 1; }
+  float Top() override { return 0; }
+  void SetTop(float) override {}
+  float Left() override { return 0; }
+  void SetLeft(float) override {}
+  float Width() override { return static_cast<float>(width_) * 15; }
+  void Show() override {}
+  bool HasPicture() override { return true; }
+  std::int16_t ScaleMode() override { return unit_; }
+  void SetScaleMode(std::int16_t unit) override { unit_ = unit; }
+  bool AutoRedraw() override { return autoRedraw_; }
+  void SetAutoRedraw(bool on) override { autoRedraw_ = on; }
+  float ScaleWidth() override { return static_cast<float>(width_); }
+  float ScaleHeight() override { return static_cast<float>(height_); }
+  host::Colour Point(float x, float y) override {
+    return host::Raster(image_.data(), width_, height_)
+        .Get(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
+  }
+  void SetFillColor(host::Colour colour) override { fill_ = colour; }
+  void Circle(float x, float y, float radius, host::Colour outline) override {
+    host::Raster screen(screen_.data(), width_, height_);
+    dirty.Include(screen.Circle(x, y, radius, outline, fill_));
+  }
+
+ private:
+  std::int32_t width_, height_;
+  std::vector<std::uint32_t> image_, screen_;
+  std::int16_t unit_ = host::kUnitPixels;
+  bool autoRedraw_ = false;
+  host::Colour fill_ = 0;
+};
+
+class CountingApi final : public win::WinApi {
+ public:
+  win::RECT rect{100, 200, 273, 450};
+  win::POINT cursor{0, 0};
+  long regionCalls = 0;
+
+  std::int32_t SetWindowPos(win::WindowHandle, win::WindowHandle, std::int32_t, std::int32_t,
+                            std::int32_t, std::int32_t, std::uint32_t) override { return 1; }
+  std::int32_t GetWindowRect(win::WindowHandle, win::RECT& r) override {
+    r = rect;
+    return 1;
+  }
+  std::int32_t GetCursorPos(win::POINT& p) override {
+    p = cursor;
+    return 1;
+  }
+  std::int32_t SetWindowRgn(win::WindowHandle, win::RegionHandle, std::int32_t) override {
+    return 1;
+  }
+  std::int32_t ReleaseCapture() override { return 1; }
+  std::intptr_t SendMessageA(win::WindowHandle, std::uint32_t, std::uintptr_t,
+                             std::intptr_t) override { return 0; }
+  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t,
+                                  std::int32_t) override {
+    return static_cast<win::RegionHandle>(++regionCalls);
+  }
+  std::int32_t CombineRgn(win::RegionHandle, win::RegionHandle, win::RegionHandle,
+                          std::int32_t) override {
+    ++regionCalls;
+    return 3;
+  }
+  std::int32_t DeleteObject(win::RegionHandle) override { return 1; }
+  std::uint32_t GetLongPathNameW(const char16_t*, char16_t*, std::uint32_t) override { return 0; }
+  std::uint32_t GetPrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
+                                         char16_t*, std::uint32_t, const char16_t*) override {
+    return 0;
+  }
+  std::int32_t WritePrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
+                                          const char16_t*) override { return 1; }
+  char16_t UpperCase(char16_t c) override { return c; }
+  char16_t LowerCase(char16_t c) override { return c; }
+};
+
+}  // namespace bench
