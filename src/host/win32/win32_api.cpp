@@ -65,8 +65,8 @@ std::intptr_t Win32Api::SendMessageA(win::WindowHandle window, std::uint32_t mes
   return ::SendMessageA(ToWindow(window), message, wParam, lParam);
 }
 
-win::RegionHandle Win32Api::CreateRectRgn(std::int32_t left, std::int32_t top,
-                                          std::int32_t right, std::int32_t bottom) {
+win::RegionHandle Win32Api::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                          std::int32_t bottom) {
   return reinterpret_cast<win::RegionHandle>(::CreateRectRgn(left, top, right, bottom));
 }
 
@@ -82,8 +82,8 @@ std::int32_t Win32Api::DeleteObject(win::RegionHandle object) {
 std::uint32_t Win32Api::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                          std::uint32_t size) {
   if (getLongPathName_ == nullptr) host::Fail();
-  return reinterpret_cast<GetLongPathNameFunction>(getLongPathName_)(Wide(shortPath),
-                                                                     Wide(buffer), size);
+  return reinterpret_cast<GetLongPathNameFunction>(getLongPathName_)(Wide(shortPath), Wide(buffer),
+                                                                     size);
 }
 
 std::uint32_t Win32Api::GetPrivateProfileStringW(const char16_t* section, const char16_t* key,

@@ -11,16 +11,16 @@ class Win32Api final : public win::WinApi {
  public:
   Win32Api();
 
-  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
-                            std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
+  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
+                            std::int32_t y, std::int32_t cx, std::int32_t cy,
                             std::uint32_t flags) override;
   std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
   std::int32_t GetCursorPos(win::POINT& point) override;
   std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
                             std::int32_t redraw) override;
   std::int32_t ReleaseCapture() override;
-  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message,
-                             std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
 
   win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
                                   std::int32_t bottom) override;

@@ -1,0 +1,86 @@
+"""Start-up, the settings file and the single instance, on the real program."""
+
+import os
+
+from rig import (FACE_H, FACE_W, TPP, case, double_click_and_wait, expect,
+                 ini_text, load_face, ON_FACE)
+
+
+@case
+def first_start_top_centre(desk):
+    """No settings file: top edge, centred; topmost tool window; the double-click saves."""
+    expect(desk.read_ini() is None, "a settings file is there before the first start")
+    process = desk.start()
+    window = desk.wait_window()
+    # left = 28800 \ 2 - 2595 \ 2 = 13103 twips, at 15 twips a pixel 873.5 -> 874
+    desk.wait_geometry(window, (874, 0, FACE_W, FACE_H))
+    state = desk.net_wm_state(window)
+    expect("_NET_WM_STATE_ABOVE" in state and "_NET_WM_STATE_SKIP_TASKBAR" in state,
+           f"window state: {state}")
+    shot = desk.screenshot("shown")
+    face = load_face()
+    for x, y in ((ON_FACE[0], ON_FACE[1]), (86, 60), (30, 150), (140, 150)):
+        seen = shot.pixel(874 + x, y)
+        expect(seen == face[y][x], f"pixel ({x}, {y}) of the face shows {seen}, picture has "
+               f"{face[y][x]}; see {shot.path}")
+    double_click_and_wait(desk, process, window)
+    expect(desk.read_ini() == ini_text(0, 874 * TPP), f"settings file: {desk.read_ini()!r}")
+
+
+@case
+def saved_position_is_restored(desk):
+    """A saved position places the window; saving again writes the same texts."""
+    desk.write_ini(ini_text(1500, 3000))
+    for round_trip in range(2):
+        process = desk.start()
+        window = desk.wait_window()
+        desk.wait_geometry(window, (200, 100, FACE_W, FACE_H))
+        double_click_and_wait(desk, process, window)
+        expect(desk.read_ini() == ini_text(1500, 3000),
+               f"round {round_trip}: settings file: {desk.read_ini()!r}")
+
+
+@case
+def second_start_ends_at_once(desk):
+    """A second copy ends without a window and leaves the settings file alone."""
+    desk.write_ini(ini_text(750, 1500))
+    first = desk.start()
+    window = desk.wait_window()
+    desk.wait_geometry(window, (100, 50, FACE_W, FACE_H))
+    before = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
+    second = desk.start()
+    code = desk.wait_exit(second, timeout=20)
+    expect(code == 0, f"the second copy ended with {code}")
+    expect(desk.windows() == [window], f"windows now: {desk.windows()}")
+    expect(first.poll() is None, "the first copy ended too")
+    after = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
+    expect(before == after, f"settings file changed: {before} -> {after}")
+    double_click_and_wait(desk, first, window)
+
+
+@case
+def short_path_uses_the_same_settings_file(desk):
+    """Started through its 8.3 path, the program reads and writes the long-named file."""
+    desk.write_ini(ini_text(300, 450))
+    short = desk.short_path(desk.exe_path)
+    expect(short and "~" in short, f"no short path: {short!r}")
+    process = desk.start(short)
+    window = desk.wait_window()
+    desk.wait_geometry(window, (30, 20, FACE_W, FACE_H))
+    desk.xdotool("mousedown", 1)  # nothing may come of a stray press
+    desk.xdotool("mouseup", 1)
+    double_click_and_wait(desk, process, window)
+    expect(desk.read_ini() == ini_text(300, 450), f"settings file: {desk.read_ini()!r}")
+    folder = os.path.dirname(desk.ini_unix)
+    expect(sorted(os.listdir(folder)) == ["VorlaneSkellup.exe", "VorlaneSkellup.ini"],
+           f"program folder holds {os.listdir(folder)}")
+
+
+@case
+def arguments_have_no_effect(desk):
+    desk.write_ini(ini_text(150, 150))
+    process = desk.start(args=("/Top=900", "--reset", "C:\\other.ini"))
+    window = desk.wait_window()
+    desk.wait_geometry(window, (10, 10, FACE_W, FACE_H))
+    double_click_and_wait(desk, process, window)
+    expect(desk.read_ini() == ini_text(150, 150), f"settings file: {desk.read_ini()!r}")
