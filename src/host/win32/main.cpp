@@ -8,6 +8,10 @@
 #include "host/win32/win32_api.h"
 #include "host/win32/win32_host.h"
 #include "startup/program.h"
+#include "assets/resource_ids.h"
+
+static_assert(app::kFacePictureResource == IDB_FACE && app::kProgramIconResource == IDI_PROGRAM,
+              "the face window names the resources the resource script builds in");
 
 namespace __gnu_cxx {
 
