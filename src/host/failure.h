@@ -8,6 +8,8 @@
 // their own simply let Failure pass to their caller's statement.
 #pragma once
 
+#include <exception>
+
 namespace host {
 
 // Raised by a statement that fails. Carries nothing: nobody is told why.
@@ -15,14 +17,17 @@ struct Failure {};
 
 [[noreturn]] inline void Fail() { throw Failure{}; }
 
-// Runs one statement; returns false when it failed and was abandoned.
-// Only Failure is caught: ending the program passes through untouched.
+// Runs one statement; returns false when it failed and was abandoned. A
+// failure of the runtime itself (memory running out) counts like any other.
+// Nothing else is caught: ending the program passes through untouched.
 template <class Statement>
 bool Attempt(Statement&& statement) {
   try {
     statement();
     return true;
   } catch (const Failure&) {
+    return false;
+  } catch (const std::exception&) {
     return false;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,11 @@ TEST(Attempt, AFailedStatementIsAbandonedAndTheNextOneRuns) {
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(Attempt, OnlyFailuresAreCaught) {
-  struct Other {};
-  EXPECT_THROW(Attempt([] { throw Other{}; }), Other);
+TEST(Attempt, FailuresOfTheRuntimeCountAndNothingElseIsCaught) {
+  EXPECT_FALSE(Attempt([] { throw std::bad_alloc(); }));
+  EXPECT_FALSE(Attempt([] { host::Text().at(3); }));
+  struct Ended {};
+  EXPECT_THROW(Attempt([] { throw Ended{}; }), Ended);
 }
 
 TEST(CheckedArithmetic, OverflowAndInvalidResultsFail) {

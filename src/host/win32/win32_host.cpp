@@ -151,6 +151,7 @@ void Win32Window::Raise(Event&& event) {
   try {
     event();
   } catch (const host::Failure&) {
+  } catch (const std::exception&) {
   } catch (...) {
     std::terminate();  // a fault, not a failed statement
   }
