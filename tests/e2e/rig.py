@@ -46,6 +46,22 @@ def make_base_prefix(path):
         raise CaseFailed(f"wineboot made no prefix in {path}")
 
 
+# Wine's own DLLs make up nearly all of a prefix and are never written after
+# wineboot: cases share them through hard links, and copy everything else.
+_SHARED_PREFIX_DIRS = (os.path.join("drive_c", "windows", "system32"),
+                       os.path.join("drive_c", "windows", "syswow64"))
+
+
+def _copy_prefix_file(source, target):
+    if any(os.sep + shared + os.sep in source for shared in _SHARED_PREFIX_DIRS):
+        try:
+            os.link(source, target)
+            return target
+        except OSError:
+            pass
+    return shutil.copy2(source, target)
+
+
 class Desktop:
     """An X server, a Wine prefix and the program installed in it."""
 
@@ -56,7 +72,7 @@ class Desktop:
         os.makedirs(self.dir)
         self.width, self.height = width, height
         self.prefix = os.path.join(self.dir, "prefix")
-        shutil.copytree(base_prefix, self.prefix, symlinks=True)
+        shutil.copytree(base_prefix, self.prefix, symlinks=True, copy_function=_copy_prefix_file)
         for leftover in ("wineserver", ".update-timestamp-lock"):
             try:
                 os.unlink(os.path.join(self.prefix, leftover))
