@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Runs the end-to-end cases of the face program under Wine on Xvfb.
 
-    face_e2e.py --list                            names every case
+    face_e2e.py --list | --list-slow              names the cases
     face_e2e.py prefix --work DIR                 makes the Wine prefix the cases copy
     face_e2e.py CASE --exe FILE --work DIR        runs one case
 
@@ -28,12 +28,14 @@ for module in sorted(glob.glob(os.path.join(HERE, "cases_*.py"))):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", nargs="?")
-    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--list", action="store_true", help="the cases of every test run")
+    parser.add_argument("--list-slow", action="store_true", help="the cases of the soak run")
     parser.add_argument("--exe")
     parser.add_argument("--work")
     args = parser.parse_args()
-    if args.list:
-        print(";".join(sorted(rig.CASES)))
+    if args.list or args.list_slow:
+        print(";".join(sorted(name for name in rig.CASES
+                              if (name in rig.SLOW_CASES) == args.list_slow)))
         return 0
     base = os.path.join(args.work, "base-prefix")
     if args.case == "prefix":

@@ -260,10 +260,18 @@ ON_FACE = (86, 200)
 CASES = {}
 
 
-def case(function):
-    """Registers an end-to-end case under its function's name."""
-    CASES[function.__name__] = function
-    return function
+SLOW_CASES = set()
+
+
+def case(function=None, *, slow=False):
+    """Registers an end-to-end case under its function's name. Slow cases
+    (minutes, not seconds) run only in the soak run, not in every test run."""
+    def register(f):
+        CASES[f.__name__] = f
+        if slow:
+            SLOW_CASES.add(f.__name__)
+        return f
+    return register(function) if function is not None else register
 
 
 def expect(condition, message):
