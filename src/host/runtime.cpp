@@ -128,7 +128,7 @@ Text NumberToText(float value) {
   int decimals = 0;
   double whole = std::floor(magnitude);
   double fraction = 0.0;
-  for (; decimals <= 12; ++decimals) {
+  for (; decimals <= 50; ++decimals) {  // the tiniest singles take 45
     const double scaled = std::nearbyint(magnitude * PowerOfTen(decimals));
     whole = std::floor(scaled / PowerOfTen(decimals));
     fraction = scaled - whole * PowerOfTen(decimals);

@@ -104,7 +104,9 @@ TEST(NumberToText, WholeNumbersArePlainDigits) {
 
 TEST(NumberToText, EveryWrittenTextReadsBackAsTheSameNumber) {
   for (const float number : {0.1f, 1.0f / 3.0f, 13103.0f, -491505.0f, 16777216.0f, 1e30f,
-                             -3.4e38f, 0.0001f, 123456.789f, 1440.0f / 110.0f * 37.0f}) {
+                             -3.4e38f, 0.0001f, 123456.789f, 1440.0f / 110.0f * 37.0f, 1e-20f,
+                             std::numeric_limits<float>::min(),
+                             std::numeric_limits<float>::denorm_min()}) {
     const host::Text text = host::NumberToText(number);
     EXPECT_EQ(host::ToSingle(host::TextToNumber(text)), number)
         << std::string(text.begin(), text.end());

@@ -1,0 +1,107 @@
+// The re-casing of a path the system cannot give a long form of: word starts
+// upper-case, the rest lower-case, nothing else touched.
+// Input: UTF-16 text, low byte first.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "commands/commands.h"
+#include "fuzz_support.h"
+#include "host/host.h"
+#include "host/winapi.h"
+
+namespace {
+
+// ASCII and Latin-1 letters; the rest has no case here.
+char16_t Upper(char16_t c) {
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    return static_cast<char16_t>(c - 32);
+  return c;
+}
+
+char16_t Lower(char16_t c) {
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return static_cast<char16_t>(c + 32);
+  return c;
+}
+
+bool HasCase(char16_t c) { return Upper(c) != c || Lower(c) != c; }
+
+bool StartsWord(char16_t c) {
+  return c == u' ' || c == u'-' || c == u'(' || c == u'_' || c == u'\\';
+}
+
+// No long forms at all, so every path takes the re-casing way. Nothing else
+// is called by GetLongFileName.
+class NoLongPaths final : public win::WinApi {
+ public:
+  std::int32_t SetWindowPos(win::WindowHandle, win::WindowHandle, std::int32_t, std::int32_t,
+                            std::int32_t, std::int32_t, std::uint32_t) override {
+    std::abort();
+  }
+  std::int32_t GetWindowRect(win::WindowHandle, win::RECT&) override { std::abort(); }
+  std::int32_t GetCursorPos(win::POINT&) override { std::abort(); }
+  std::int32_t SetWindowRgn(win::WindowHandle, win::RegionHandle, std::int32_t) override {
+    std::abort();
+  }
+  std::int32_t ReleaseCapture() override { std::abort(); }
+  std::intptr_t SendMessageA(win::WindowHandle, std::uint32_t, std::uintptr_t,
+                             std::intptr_t) override {
+    std::abort();
+  }
+  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+    std::abort();
+  }
+  std::int32_t CombineRgn(win::RegionHandle, win::RegionHandle, win::RegionHandle,
+                          std::int32_t) override {
+    std::abort();
+  }
+  std::int32_t DeleteObject(win::RegionHandle) override { std::abort(); }
+  std::uint32_t GetLongPathNameW(const char16_t*, char16_t*, std::uint32_t) override { return 0; }
+  std::uint32_t GetPrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
+                                         char16_t*, std::uint32_t, const char16_t*) override {
+    std::abort();
+  }
+  std::int32_t WritePrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
+                                          const char16_t*) override {
+    std::abort();
+  }
+  char16_t UpperCase(char16_t c) override { return Upper(c); }
+  char16_t LowerCase(char16_t c) override { return Lower(c); }
+};
+
+class NoHost final : public host::Host {
+ public:
+  bool PrevInstance() override { std::abort(); }
+  host::Text AppPath() override { std::abort(); }
+  host::Text AppExeName() override { std::abort(); }
+  float ScreenWidth() override { std::abort(); }
+  host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents&) override {
+    std::abort();
+  }
+  [[noreturn]] void End() override { std::abort(); }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const host::Text path = fuzz::Utf16(data, size);
+  NoHost noHost;
+  NoLongPaths api;
+  app::Commands commands(noHost, api);
+  const host::Text recased = commands.GetLongFileName(path);
+
+  fuzz::Require(recased.size() == path.size(), "the length changed");
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char16_t before = path[i];
+    const char16_t after = recased[i];
+    if (!HasCase(before)) {
+      fuzz::Require(after == before, "a character without case changed");
+    } else if (i == 0 || StartsWord(path[i - 1])) {
+      fuzz::Require(after == Upper(before), "a word does not start upper-case");
+    } else {
+      fuzz::Require(after == Lower(before), "a letter inside a word is not lower-case");
+    }
+  }
+  return 0;
+}
