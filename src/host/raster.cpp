@@ -36,38 +36,33 @@ void Raster::Fill(std::uint32_t colour) {
               SwapRedBlue(colour) & 0x00FFFFFFu);
 }
 
-namespace {
-
-// Nearest pixel, a half upwards; fails for what no pixel can be.
-std::int32_t NearestPixel(float value) {
-  const double rounded = std::floor(static_cast<double>(value) + 0.5);
-  if (!(rounded >= -1e9 && rounded <= 1e9)) Fail();
-  return static_cast<std::int32_t>(rounded);
-}
-
-}  // namespace
-
 PixelBox Raster::Circle(float cx, float cy, float radius, std::uint32_t outline,
                         std::uint32_t fill) {
-  const std::int32_t x0 = NearestPixel(cx);
-  const std::int32_t y0 = NearestPixel(cy);
-  const std::int32_t r = NearestPixel(radius);
-  if (r < 0) Fail();
-  PixelBox box{std::max(x0 - r, 0), std::max(y0 - r, 0), std::min(x0 + r + 1, width_),
-               std::min(y0 + r + 1, height_)};
-  if (box.Empty()) return PixelBox{};
-  const std::int64_t outer = std::int64_t{r} * r + r;
-  const std::int64_t inner = std::int64_t{r - 1} * (r - 1) + (r - 1);
+  const double x0 = cx;
+  const double y0 = cy;
+  const double r = radius;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(r) || r < 0) Fail();
+  // The box is clipped in doubles, so a centre far off the raster is no
+  // trouble.
+  const double left = std::max(std::ceil(x0 - r), 0.0);
+  const double top = std::max(std::ceil(y0 - r), 0.0);
+  const double right = std::min(std::floor(x0 + r) + 1, static_cast<double>(width_));
+  const double bottom = std::min(std::floor(y0 + r) + 1, static_cast<double>(height_));
+  if (right <= left || bottom <= top) return PixelBox{};
+  const PixelBox box{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                     static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  const double outer = r * r;
+  const double inner = r >= 1 ? (r - 1) * (r - 1) : -1;
   const std::uint32_t rim = SwapRedBlue(outline) & 0x00FFFFFFu;
   const std::uint32_t inside = SwapRedBlue(fill) & 0x00FFFFFFu;
   for (std::int32_t y = box.top; y < box.bottom; ++y) {
-    const std::int64_t dy = y - y0;
+    const double dy = y - y0;
     std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
     for (std::int32_t x = box.left; x < box.right; ++x) {
-      const std::int64_t dx = x - x0;
-      const std::int64_t d2 = dx * dx + dy * dy;
+      const double dx = x - x0;
+      const double d2 = dx * dx + dy * dy;
       if (d2 > outer) continue;
-      row[x] = (r == 0 || d2 > inner) ? rim : inside;
+      row[x] = d2 > inner ? rim : inside;
     }
   }
   return box;

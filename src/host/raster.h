@@ -30,13 +30,14 @@ class Raster {
   void Set(std::int32_t x, std::int32_t y, std::uint32_t colour);
   void Fill(std::uint32_t colour);
 
-  // A filled circle. The centre is rounded to the nearest pixel (a half
-  // upwards) and so is the radius r; a pixel at offset (dx, dy) from the
-  // centre is covered when dx² + dy² <= r² + r, that is when it lies within
-  // r + 1/2 of the centre. Covered pixels that are not covered by the circle
-  // of radius r - 1 form the rim, drawn in the outline colour; the rest is
-  // the inside, in the fill colour. Returns the pixels it may have touched,
-  // clipped to the raster.
+  // A filled circle. Pixel (x, y) stands for the point (x, y); the circle
+  // covers the pixels whose point lies within the radius of the centre,
+  // which keeps its fractional part. So a circle whose centre lies within d
+  // of another's covers only pixels of that other circle when its radius is
+  // at most the other's minus d: a pupil never leaves the white it is drawn
+  // on. Covered pixels farther than radius - 1 from the centre form the
+  // rim, drawn in the outline colour; the rest is the inside, in the fill
+  // colour. Returns the pixels it may have touched, clipped to the raster.
   PixelBox Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill);
 
   // Copies the pixels of a box from another raster of the same size.

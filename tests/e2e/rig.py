@@ -203,7 +203,7 @@ class Desktop:
         """The whole screen as rows of (r, g, b); the PNG is kept for people."""
         png = os.path.join(self.dir, name + ".png")
         subprocess.run(["import", "-window", "root", png], env=self.env, check=True, timeout=60)
-        ppm = subprocess.run(["convert", png, "ppm:-"], capture_output=True, check=True,
+        ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True, check=True,
                              timeout=60).stdout
         return Image.from_ppm(ppm, png)
 
@@ -233,12 +233,16 @@ class Image:
         # "P6 <width> <height> <max>" and one blank, then the bytes.
         fields, at = [], 0
         while len(fields) < 4:
-            while ppm[at:at + 1].isspace():
+            while at < len(ppm) and ppm[at:at + 1].isspace():
                 at += 1
             start = at
-            while not ppm[at:at + 1].isspace():
+            while at < len(ppm) and not ppm[at:at + 1].isspace():
                 at += 1
+            if at == start:
+                raise CaseFailed(f"no picture could be read from {path}")
             fields.append(ppm[start:at])
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise CaseFailed(f"{path} is not an 8-bit picture: {fields}")
         width, height = int(fields[1]), int(fields[2])
         return cls(width, height, ppm[at + 1: at + 1 + width * height * 3], path)
 

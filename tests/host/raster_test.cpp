@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -25,7 +27,7 @@ struct Canvas {
   }
 };
 
-TEST(RasterCircle, RadiusThreeCoversTheDiscWithinThreeAndAHalf) {
+TEST(RasterCircle, RadiusThreeCoversThePixelsWithinThree) {
   Canvas canvas;
   const host::PixelBox box = canvas.raster.Circle(10, 10, 3, 0x0000FF, 0xFF0000);
   EXPECT_EQ(box.left, 7);
@@ -34,28 +36,47 @@ TEST(RasterCircle, RadiusThreeCoversTheDiscWithinThreeAndAHalf) {
   EXPECT_EQ(box.bottom, 14);
   EXPECT_EQ(canvas.Rows(6, 15, 6, 15), (std::vector<std::string>{
                                            ".........",
-                                           "...ooo...",
+                                           "....o....",
+                                           "..oo#oo..",
                                            "..o###o..",
                                            ".o#####o.",
-                                           ".o#####o.",
-                                           ".o#####o.",
                                            "..o###o..",
-                                           "...ooo...",
+                                           "..oo#oo..",
+                                           "....o....",
                                            ".........",
                                        }));
 }
 
-TEST(RasterCircle, AFractionalCentreGoesToTheNearestPixelAHalfUpwards) {
-  struct Case {
-    float cx, cy;
-    std::int32_t left, top;
-  };
-  for (const Case& c : {Case{10.4f, 10.5f, 7, 8}, Case{9.5f, 9.49f, 7, 6},
-                        Case{-0.5f, 3.0f, 0, 0}}) {
-    Canvas canvas;
-    const host::PixelBox box = canvas.raster.Circle(c.cx, c.cy, 3, 0x0000FF, 0xFF0000);
-    EXPECT_EQ(box.left, c.left) << c.cx;
-    EXPECT_EQ(box.top, c.top) << c.cy;
+TEST(RasterCircle, AFractionalCentreKeepsItsFraction) {
+  Canvas canvas;
+  canvas.raster.Circle(10.5f, 10.0f, 1.5f, 0x0000FF, 0xFF0000);
+  EXPECT_EQ(canvas.Rows(8, 13, 8, 14), (std::vector<std::string>{
+                                           "......",
+                                           "..oo..",
+                                           ".o##o.",
+                                           "..oo..",
+                                           "......",
+                                       }));
+}
+
+// Wherever the pointer is, the pupil (radius 3, 3 pixels from the eye's
+// centre) covers only pixels of the white (radius 6), so the next white
+// paints the old pupil away completely.
+TEST(RasterCircle, APupilNeverLeavesItsWhite) {
+  for (int step = 0; step < 3600; ++step) {
+    const double angle = step * 3.14159265358979 / 1800;
+    const float px = static_cast<float>(10 - 3 * std::cos(angle));
+    const float py = static_cast<float>(10 - 3 * std::sin(angle));
+    Canvas white;
+    white.raster.Circle(10, 10, 6, 0x0000FF, 0x0000FF);
+    Canvas pupil;
+    pupil.raster.Circle(px, py, 3, 0xFF0000, 0xFF0000);
+    for (std::int32_t y = 0; y < 20; ++y) {
+      for (std::int32_t x = 0; x < 20; ++x) {
+        if (pupil.raster.Get(x, y) == 0) continue;
+        ASSERT_NE(white.raster.Get(x, y), 0u) << px << "," << py;
+      }
+    }
   }
 }
 

@@ -1,0 +1,199 @@
+"""The painted eyes look towards the pointer, checked pixel by pixel on the screen."""
+
+import math
+import os
+import re
+import struct
+import subprocess
+
+from rig import CaseFailed, Image, case, expect, ini_text, TPP, wait_for
+
+# Eye centres in client pixels, as the face window paints them.
+EYES = ((59, 133), (116, 132))
+WHITE, PUPIL = (248, 248, 255), (0, 0, 0)
+WHITE_RADIUS, PUPIL_RADIUS, PUPIL_SHIFT = 6, 3, 3.0
+
+
+def single(value):
+    """The nearest float to a double, as the program keeps pupil centres."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def disc(cx, cy, radius):
+    """The pixels a filled circle covers: those whose point (x, y) lies within
+    the radius of the centre, which keeps its fraction."""
+    return [(x, y) for y in range(math.ceil(cy - radius), math.floor(cy + radius) + 1)
+            for x in range(math.ceil(cx - radius), math.floor(cx + radius) + 1)
+            if (x - cx) ** 2 + (y - cy) ** 2 <= radius * radius]
+
+
+def expected_eyes(left, top, pointer):
+    """Client pixel -> colour for both eyes: the white, then the pupil over it."""
+    px, py = pointer
+    pixels = {}
+    for ex, ey in EYES:
+        dx, dy = left + ex - px, top + ey - py
+        d = math.sqrt(dx * dx + dy * dy) or 1.0
+        pupil = (single(ex - PUPIL_SHIFT * (dx / d)), single(ey - PUPIL_SHIFT * (dy / d)))
+        for p in disc(ex, ey, WHITE_RADIUS):
+            pixels[p] = WHITE
+        for p in disc(*pupil, PUPIL_RADIUS):
+            pixels[p] = PUPIL
+    return pixels
+
+
+def sketch(wanted, seen, eye):
+    """An eye's neighbourhood as text, wanted beside seen: W white, # black, . other."""
+    ex, ey = eye
+
+    def row(colours, y):
+        return "".join({WHITE: "W", PUPIL: "#"}.get(colours.get((x, y)), ".")
+                       for x in range(ex - 7, ex + 8))
+    return "\n".join(f"{row(wanted, y)}   {row(seen, y)}" for y in range(ey - 7, ey + 8))
+
+
+def grab_eyes(desk, left, top):
+    """Screen pixels around both eyes -> {client pixel: colour}, and the raw picture.
+
+    A small crop straight from the X server: a whole-screen PNG per poll is
+    several times slower."""
+    x0, y0 = max(left + EYES[0][0] - 8, 0), max(top + min(e[1] for e in EYES) - 8, 0)
+    x1 = min(left + EYES[1][0] + 9, desk.width)
+    y1 = min(top + max(e[1] for e in EYES) + 9, desk.height)
+    size = (x1 - x0, y1 - y0)
+    ppm = subprocess.run(["import", "-window", "root", "-crop", f"{size[0]}x{size[1]}+{x0}+{y0}",
+                          "+repage", "-depth", "8", "ppm:-"], env=desk.env, capture_output=True,
+                         check=True, timeout=60).stdout
+    # Only a whole 8-bit picture is parsed: the rig's reader spins on a cut-off header.
+    if not ppm.startswith(b"P6") or len(ppm) < size[0] * size[1] * 3:
+        return {}, ppm
+    shot = Image.from_ppm(ppm, None)
+    expect((shot.width, shot.height) == size,
+           f"a crop of {size} came back {shot.width} x {shot.height}")
+    colours = {(x0 + i - left, y0 + j - top): shot.pixel(i, j)
+               for j in range(shot.height) for i in range(shot.width)}
+    return colours, ppm
+
+
+def check_eyes(desk, window, pointer, label, previous=None):
+    """Moves the pointer, then waits until both eyes show what the rule says."""
+    g = desk.geometry(window)
+    left, top = g["x"], g["y"]
+    want = expected_eyes(left, top, pointer)
+    # Guards the table: a step that looks like the one before proves nothing.
+    expect(want != previous, f"{label}: the eyes would look as they did before this step")
+    desk.xdotool("mousemove", *pointer)
+    seen = {}
+
+    def matches():
+        seen["colours"], seen["ppm"] = grab_eyes(desk, left, top)
+        return all(seen["colours"].get(p) == colour for p, colour in want.items())
+
+    try:
+        # Ticks come every 70 ms; the bound only covers a busy machine.
+        wait_for(matches, 10, "the eyes", interval=0.07)
+    except CaseFailed:
+        colours = seen["colours"]
+        png = os.path.join(desk.dir, "eyes-" + re.sub("[^a-z0-9]+", "-", label) + ".png")
+        if colours:
+            subprocess.run(["convert", "ppm:-", png], input=seen["ppm"], check=True, timeout=60)
+            where = f"see {png} (the eyes' part of the screen)"
+        else:
+            where = f"the last capture was no picture: {seen['ppm'][:40]!r}"
+        wrong = [f"({x}, {y}) shows {colours.get((x, y))}, wanted {colour}"
+                 for (x, y), colour in sorted(want.items()) if colours.get((x, y)) != colour]
+        pictures = "\n".join(f"eye at {eye}, wanted and seen:\n{sketch(want, colours, eye)}"
+                              for eye in EYES)
+        raise CaseFailed(
+            f"{label}: pointer at {pointer}, window at ({left}, {top}): {len(wrong)} eye "
+            f"pixels differ (client pixels): {'; '.join(wrong[:12])}\n{pictures}\n"
+            f"{where}") from None
+    return want
+
+
+def pointer_now(desk):
+    out = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=desk.env,
+                         capture_output=True, text=True, check=True).stdout
+    values = dict(line.split("=", 1) for line in out.split())
+    return int(values["X"]), int(values["Y"])
+
+
+def start_at(desk, left, top):
+    desk.write_ini(ini_text(top * TPP, left * TPP))
+    process = desk.start()
+    window = desk.wait_window()
+    g = desk.geometry(window)
+    expect((g["x"], g["y"]) == (left, top), f"the face window is at {g}, wanted ({left}, {top})")
+    return process, window
+
+
+def follow(desk, window, steps):
+    g = desk.geometry(window)
+    previous = expected_eyes(g["x"], g["y"], pointer_now(desk))
+    for label, pointer in steps:
+        previous = check_eyes(desk, window, pointer, label, previous)
+
+
+# The face window at (400, 300): eye centres on the screen at (459, 433) and
+# (516, 432). Each step differs from the one before it.
+AROUND_THE_FACE = (
+    ("on the first eye's centre", (459, 433)),
+    ("one pixel right of the first eye's centre", (460, 433)),
+    ("on the second eye's centre", (516, 432)),
+    ("above the first eye on the window's top edge", (459, 300)),
+    ("far away on the first eye's row", (1919, 433)),
+    ("left of the face", (150, 420)),
+    ("below the face", (480, 900)),
+    ("right of the face", (800, 380)),
+    # At this slant the first pupil reaches one pixel past the white.
+    ("up and right of the first eye", (559, 371)),
+    ("above the face", (500, 20)),
+    ("bottom right corner of the screen", (1919, 1079)),
+    ("top left corner of the screen", (0, 0)),
+    ("one pixel left of the second eye's centre", (515, 432)),
+)
+
+
+@case
+def eyes_follow_the_pointer(desk):
+    """Pupils sit where the rule puts them, to the pixel, wherever the pointer is."""
+    _, window = start_at(desk, 400, 300)
+    follow(desk, window, AROUND_THE_FACE)
+
+
+@case
+def eyes_follow_over_another_window(desk):
+    """The pointer over another program's window still steers the eyes."""
+    _, window = start_at(desk, 400, 300)
+    # ImageMagick's viewer is a plain X client, not Wine's: a blue 300 x 200 window.
+    other = subprocess.Popen(
+        ["display", "-geometry", "+700+350", "-size", "300x200", "xc:#3060c0"],
+        env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        blue = (48, 96, 192)
+        steps = (("over the other window, level with the eyes", (720, 433)),
+                 ("over the other window, low", (980, 540)),
+                 ("over the other window, high", (850, 352)))
+
+        def shown():
+            shot = desk.screenshot("other-window")
+            return all(shot.pixel(*pointer) == blue for _, pointer in steps)
+        wait_for(shown, 15, "the other window to show under every step's pointer")
+        follow(desk, window, steps)
+    finally:
+        other.kill()
+        other.wait()
+
+
+@case
+def eyes_follow_with_the_window_off_the_top_left(desk):
+    """A window at negative coordinates: both eyes stay visible and still follow."""
+    # Eye centres on the screen at (9, 13) and (66, 12).
+    _, window = start_at(desk, -50, -120)
+    follow(desk, window, (
+        ("top left corner, above and left of both eyes", (0, 0)),
+        ("on the first eye's centre", (9, 13)),
+        ("between the eyes on the top edge", (37, 0)),
+        ("far below", (30, 1079)),
+        ("far right", (1919, 12)),
+    ))
