@@ -43,6 +43,10 @@ class Raster {
   // Copies the pixels of a box from another raster of the same size.
   void CopyFrom(const Raster& source, const PixelBox& box);
 
+  // The smallest box holding every pixel within a box that differs from the
+  // same pixel of another raster of the same size; empty when none does.
+  PixelBox Differences(const Raster& other, const PixelBox& within) const;
+
  private:
   std::uint32_t* pixels_;
   std::int32_t width_;

@@ -103,6 +103,7 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
 
   image_.Create(width, height);
   frame_.Create(width, height);
+  shown_.Create(width, height);
   image_.Pixels().Fill(settings.backColor);
   if (settings.pictureResource != 0) {
     CopyPicture(instance, settings.pictureResource);
@@ -175,12 +176,17 @@ void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lPar
 
 void Win32Window::ShowDrawing() {
   if (pending_.Empty() || hwnd_ == nullptr) return;
-  if (HDC dc = GetDC(hwnd_)) {
-    BitBlt(dc, pending_.left, pending_.top, pending_.right - pending_.left,
-           pending_.bottom - pending_.top, frame_.Dc(), pending_.left, pending_.top, SRCCOPY);
-    ReleaseDC(hwnd_, dc);
-  }
+  // Only what differs from the screen goes out: a tick whose eyes look where
+  // they looked before copies nothing.
+  const host::PixelBox changed = frame_.Pixels().Differences(shown_.Pixels(), pending_);
   pending_ = {};
+  if (changed.Empty()) return;
+  if (HDC dc = GetDC(hwnd_)) {
+    BitBlt(dc, changed.left, changed.top, changed.right - changed.left,
+           changed.bottom - changed.top, frame_.Dc(), changed.left, changed.top, SRCCOPY);
+    ReleaseDC(hwnd_, dc);
+    shown_.Pixels().CopyFrom(frame_.Pixels(), changed);
+  }
 }
 
 void Win32Window::Paint() {
@@ -193,6 +199,7 @@ void Win32Window::Paint() {
     frame_.Pixels().CopyFrom(image_.Pixels(), box);
     BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, frame_.Dc(), box.left,
            box.top, SRCCOPY);
+    shown_.Pixels().CopyFrom(frame_.Pixels(), box);
   }
   EndPaint(hwnd_, &paint);
 }

@@ -88,6 +88,7 @@ class Win32Window final : public host::Window {
   HWND hwnd_ = nullptr;
   Surface image_;           // the persistent image
   Surface frame_;           // what the screen shows, once pending_ is out
+  Surface shown_;           // what the screen shows now
   host::PixelBox pending_;  // drawn into frame_ but not yet on the screen
   bool hasPicture_ = false;
   std::int16_t scaleMode_;
