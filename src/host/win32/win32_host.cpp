@@ -181,10 +181,10 @@ void Win32Window::ShowDrawing() {
   const host::PixelBox changed = frame_.Pixels().Differences(shown_.Pixels(), pending_);
   pending_ = {};
   if (changed.Empty()) return;
-  if (HDC dc = GetDC(hwnd_)) {
-    BitBlt(dc, changed.left, changed.top, changed.right - changed.left,
-           changed.bottom - changed.top, frame_.Dc(), changed.left, changed.top, SRCCOPY);
-    ReleaseDC(hwnd_, dc);
+  if (screenDc_ == nullptr) screenDc_ = GetDC(hwnd_);  // kept: the class owns it
+  if (screenDc_ != nullptr &&
+      BitBlt(screenDc_, changed.left, changed.top, changed.right - changed.left,
+             changed.bottom - changed.top, frame_.Dc(), changed.left, changed.top, SRCCOPY)) {
     shown_.Pixels().CopyFrom(frame_.Pixels(), changed);
   }
 }
@@ -247,6 +247,7 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
       hwnd_ = nullptr;
+      screenDc_ = nullptr;
       break;
     default:
       break;
@@ -378,7 +379,8 @@ void Win32Host::RegisterWindowClass(int iconResource) {
   if (classRegistered_) return;
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
-  windowClass.style = CS_DBLCLKS;
+  // A DC of its own: the eyes are copied to the screen 14 times a second.
+  windowClass.style = CS_DBLCLKS | CS_OWNDC;
   windowClass.lpfnWndProc = Win32Window::Procedure;
   windowClass.hInstance = instance_;
   windowClass.hIcon = static_cast<HICON>(

@@ -86,6 +86,7 @@ class Win32Window final : public host::Window {
   const double twipsPerPixelX_;
   const double twipsPerPixelY_;
   HWND hwnd_ = nullptr;
+  HDC screenDc_ = nullptr;  // the window's own DC
   Surface image_;           // the persistent image
   Surface frame_;           // what the screen shows, once pending_ is out
   Surface shown_;           // what the screen shows now
