@@ -1,6 +1,6 @@
 #include "commands/commands.h"
 
-#include <vector>
+#include <algorithm>
 
 #include "host/failure.h"
 
@@ -32,9 +32,9 @@ bool StartsWord(char16_t previous) {
 
 Text Commands::GetLongFileName(Text path) {
   Text result;
-  std::vector<char16_t> buffer;
+  Text buffer;
   std::uint32_t length = 0;
-  Attempt([&] { buffer.assign(kLongPathBuffer, u'\0'); });
+  Attempt([&] { buffer = Text(kLongPathBuffer, u'\0'); });
   Attempt([&] {
     length = api_.GetLongPathNameW(path.c_str(), buffer.data(),
                                    static_cast<std::uint32_t>(buffer.size()));
@@ -43,17 +43,14 @@ Text Commands::GetLongFileName(Text path) {
   // the system names, rather than lost.
   Attempt([&] {
     if (length >= buffer.size()) {
-      buffer.assign(length + 1, u'\0');
+      buffer = Text(length + 1, u'\0');
       length = api_.GetLongPathNameW(path.c_str(), buffer.data(),
                                      static_cast<std::uint32_t>(buffer.size()));
       if (length >= buffer.size()) length = 0;
     }
   });
   if (length != 0) {
-    Attempt([&] {
-      Text text(buffer.data(), buffer.size());
-      result = text.substr(0, text.find(u'\0'));
-    });
+    Attempt([&] { result = buffer.substr(0, buffer.find(u'\0')); });
     return result;
   }
   Attempt([&] {
@@ -73,11 +70,11 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
                              const Text& defaultValue) {
   constexpr std::uint32_t kBufferSize = 2048;
   Text result;
-  std::vector<char16_t> buffer;
+  Text buffer;
   Text upperSection;
   Text upperKey;
   std::int32_t count = 0;
-  Attempt([&] { buffer.assign(kBufferSize, u' '); });
+  Attempt([&] { buffer = Text(kBufferSize, u' '); });
   Attempt([&] {
     Text s = section;
     for (char16_t& c : s) c = api_.UpperCase(c);

@@ -1,5 +1,6 @@
 #include "host/runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -135,20 +136,23 @@ Text NumberToText(float value) {
     const double back = scaled / PowerOfTen(decimals);
     if (static_cast<float>(back) == static_cast<float>(magnitude)) break;
   }
+  // Digits come out lowest first.
   Text digits;
   do {
     const double digit = std::fmod(whole, 10.0);
-    digits.insert(digits.begin(), static_cast<char16_t>(u'0' + static_cast<int>(digit)));
+    digits += static_cast<char16_t>(u'0' + static_cast<int>(digit));
     whole = std::floor((whole - digit) / 10.0 + 0.5);
   } while (whole >= 1.0);
+  std::reverse(digits.begin(), digits.end());
   Text text = negative ? u"-" + digits : digits;
   if (decimals > 0 && fraction > 0.0) {
     Text tail;
     for (int d = 0; d < decimals; ++d) {
       const double digit = std::fmod(fraction, 10.0);
-      tail.insert(tail.begin(), static_cast<char16_t>(u'0' + static_cast<int>(digit)));
+      tail += static_cast<char16_t>(u'0' + static_cast<int>(digit));
       fraction = std::floor((fraction - digit) / 10.0 + 0.5);
     }
+    std::reverse(tail.begin(), tail.end());
     while (!tail.empty() && tail.back() == u'0') tail.pop_back();
     if (!tail.empty()) text += u"." + tail;
   }

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "host/text.h"
 
 namespace host {
 
-// Texts inside the program are UTF-16.
-using Text = std::u16string;
+// Texts inside the program are UTF-16 (see host/text.h); a view of one is
+// what the number reader takes.
 using TextView = std::u16string_view;
 
 // 32-bit sums and differences of coordinates.

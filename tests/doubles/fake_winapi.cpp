@@ -22,7 +22,7 @@ namespace {
 
 // Natively, Windows paths on drive Z: name the Linux file system, as under
 // Wine, so that tests use the same paths in both builds.
-fs::path ToPath(const std::u16string& text) {
+fs::path ToPath(std::u16string_view text) {
 #ifdef _WIN32
   return fs::path(text);
 #else
@@ -237,19 +237,19 @@ std::u16string Widen(std::string_view text) {
   return out;
 }
 
-std::string ReadFileBytes(const std::u16string& path) {
+std::string ReadFileBytes(std::u16string_view path) {
   std::ifstream in(ToPath(path), std::ios::binary);
   std::ostringstream content;
   content << in.rdbuf();
   return content.str();
 }
 
-void WriteFileBytes(const std::u16string& path, const std::string& bytes) {
+void WriteFileBytes(std::u16string_view path, const std::string& bytes) {
   std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
   out << bytes;
 }
 
-bool FileExists(const std::u16string& path) {
+bool FileExists(std::u16string_view path) {
   std::error_code error;
   return fs::exists(ToPath(path), error);
 }
@@ -259,15 +259,16 @@ TempFolder::TempFolder(std::u16string_view leaf) {
   const fs::path base = fs::temp_directory_path() /
                         ("face-test-" + std::to_string(std::random_device{}()) + "-" +
                          std::to_string(counter++));
-  const fs::path folder = base / ToPath(std::u16string(leaf));
+  const fs::path folder = base / ToPath(leaf);
   fs::create_directories(folder);
 #ifdef _WIN32
-  path_ = folder.u16string() + u"\\";
+  const std::u16string path = folder.u16string() + u"\\";
 #else
   std::string windows = "Z:" + folder.string();
   std::replace(windows.begin(), windows.end(), '/', '\\');
-  path_ = Widen(windows) + u"\\";
+  const std::u16string path = Widen(windows) + u"\\";
 #endif
+  path_ = host::Text(path.data(), path.size());
 }
 
 TempFolder::~TempFolder() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/text.h"
 #include "host/winapi.h"
 
 namespace testing_support {
@@ -75,9 +76,9 @@ std::string Narrow(std::u16string_view text);
 std::u16string Widen(std::string_view text);
 
 // Reads and writes whole files, for fixtures.
-std::string ReadFileBytes(const std::u16string& path);
-void WriteFileBytes(const std::u16string& path, const std::string& bytes);
-bool FileExists(const std::u16string& path);
+std::string ReadFileBytes(std::u16string_view path);
+void WriteFileBytes(std::u16string_view path, const std::string& bytes);
+bool FileExists(std::u16string_view path);
 
 // A new empty folder for one test, removed with the object.
 class TempFolder {
@@ -87,10 +88,10 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   // The folder's path with a trailing separator.
-  const std::u16string& path() const { return path_; }
+  const host::Text& path() const { return path_; }
 
  private:
-  std::u16string path_;
+  host::Text path_;
 };
 
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 #include "fake_host.h"
 #include "host/failure.h"
 #include "fake_winapi.h"
+#include "text_printing.h"
 #include "startup/program.h"
 
 namespace {

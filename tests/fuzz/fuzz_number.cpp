@@ -10,7 +10,7 @@
 #include "host/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const host::Text text = fuzz::Utf16(data, size);
+  const host::Text text = fuzz::ToText(fuzz::Utf16(data, size));
   float single = 0.0f;
   try {
     single = host::ToSingle(host::TextToNumber(text));

@@ -85,7 +85,7 @@ class NoHost final : public host::Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const host::Text path = fuzz::Utf16(data, size);
+  const host::Text path = fuzz::ToText(fuzz::Utf16(data, size));
   NoHost noHost;
   NoLongPaths api;
   app::Commands commands(noHost, api);

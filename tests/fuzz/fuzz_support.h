@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "host/text.h"
+
 namespace fuzz {
 
 // libFuzzer takes an abort as a finding and keeps the input that caused it.
@@ -37,6 +39,9 @@ inline std::u16string Utf16(const std::uint8_t* data, std::size_t size) {
     text.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
   return text;
 }
+
+// The program's own text of the same units.
+inline host::Text ToText(std::u16string_view units) { return host::Text(units.data(), units.size()); }
 
 // UTF-8 for the units below U+10000, so that seed files stay readable; a byte
 // that does not start a valid sequence stands for itself (Latin-1).

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/failure.h"
+#include "text_printing.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST(Attempt, AFailedStatementIsAbandonedAndTheNextOneRuns) {
 
 TEST(Attempt, FailuresOfTheRuntimeCountAndNothingElseIsCaught) {
   EXPECT_FALSE(Attempt([] { throw std::bad_alloc(); }));
-  EXPECT_FALSE(Attempt([] { host::Text().at(3); }));
+  EXPECT_FALSE(Attempt([] { host::Text(host::Text::npos / 4, u'x'); }));
   struct Ended {};
   EXPECT_THROW(Attempt([] { throw Ended{}; }), Ended);
 }
@@ -92,7 +93,7 @@ TEST(TextToNumber, ReadsTheNumberAtTheStartOfTheText) {
 TEST(NumberToText, WholeNumbersArePlainDigits) {
   struct Case {
     float number;
-    std::u16string text;
+    const char16_t* text;
   };
   for (const Case& c : {Case{600, u"600"}, Case{-90, u"-90"}, Case{0, u"0"}, Case{-0.0f, u"0"},
                         Case{2235, u"2235"}, Case{-150, u"-150"}, Case{9999999, u"9999999"},

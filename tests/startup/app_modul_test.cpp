@@ -6,6 +6,7 @@
 
 #include "fake_host.h"
 #include "fake_winapi.h"
+#include "text_printing.h"
 #include "startup/program.h"
 
 namespace {

@@ -401,7 +401,10 @@ host::Window& Win32Host::CreateForm(const host::WindowSettings& settings,
   auto window = std::make_unique<Win32Window>(events, settings, twipsPerPixelX_, twipsPerPixelY_);
   window->Create(instance_, kClassName, settings);
   Win32Window& created = *window;
-  windows_.push_back(std::move(window));
+  auto owned = std::make_unique<OwnedWindow>();
+  owned->window = std::move(window);
+  owned->next = std::move(windows_);
+  windows_ = std::move(owned);
   created.RaiseLoad();
   return created;
 }
@@ -410,10 +413,11 @@ void Win32Host::End() { ExitProcess(0); }
 
 int Win32Host::Run() {
   // Nothing to wait for when no window came up.
-  if (std::none_of(windows_.begin(), windows_.end(),
-                   [](const std::unique_ptr<Win32Window>& window) { return window->Exists(); })) {
-    return 0;
+  bool any = false;
+  for (const OwnedWindow* owned = windows_.get(); owned != nullptr; owned = owned->next.get()) {
+    any = any || owned->window->Exists();
   }
+  if (!any) return 0;
   MSG message{};
   BOOL result = 0;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {

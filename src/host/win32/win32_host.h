@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "host/host.h"
 #include "host/raster.h"
@@ -118,12 +117,19 @@ class Win32Host final : public host::Host {
  private:
   void RegisterWindowClass(int iconResource);
 
+  // The windows made so far, newest first: a list of its own, as a
+  // std::vector's growth brings the library's exception classes along.
+  struct OwnedWindow {
+    std::unique_ptr<Win32Window> window;
+    std::unique_ptr<OwnedWindow> next;
+  };
+
   HINSTANCE instance_;
   bool prevInstance_ = false;
   double twipsPerPixelX_ = 15;
   double twipsPerPixelY_ = 15;
   bool classRegistered_ = false;
-  std::vector<std::unique_ptr<Win32Window>> windows_;
+  std::unique_ptr<OwnedWindow> windows_;
 };
 
 }  // namespace win32
