@@ -158,6 +158,27 @@ def print_table(stretch, figures, elapsed):
         print(f"  {figure:<18}{ours:>9.2f}{minimal:>10.2f}{ratio:>8}")
 
 
+def memory_kb(pid, field):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith(field + ":"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def print_memory(runs):
+    """Peak and current resident memory of both programs' processes."""
+    print("\nmemory of the program's process, KB")
+    print(f"  {'figure':<18}{'ours':>9}{'minimal':>10}{'ratio':>8}")
+    for figure, field in (("peak resident", "VmHWM"), ("resident now", "VmRSS")):
+        ours, minimal = (memory_kb(run.process.pid, field) for run in runs)
+        ratio = f"{ours / minimal:.2f}" if minimal else "-"
+        print(f"  {figure:<18}{ours:>9}{minimal:>10}{ratio:>8}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=60)
@@ -191,6 +212,7 @@ def main():
                     *measure_moving(runs, AROUND, args.seconds))
         print_table(f"pointer circling over the face, {OVER} pixels out",
                     *measure_moving(runs, OVER, args.seconds))
+        print_memory(runs)
     for desk in (ours_desk, minimal_desk):
         shutil.rmtree(desk.prefix, ignore_errors=True)
     return 0

@@ -1,0 +1,91 @@
+#!/usr/bin/env python3
+"""Runs every benchmark and prints one table: figure, ours, floor, ratio.
+
+Each figure is measured side by side with its floor in the same run, so the
+noise of a shared machine cancels out: the native tick and shaping with
+Google Benchmark against a plain pixel loop, CPU and memory under Wine
+against a minimal program with the same 70 ms timer, start-up under Wine
+against a minimal window, and the executable's size against that minimal
+window's.
+"""
+
+import argparse
+import json
+import os
+import re
+import subprocess
+import sys
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+NATIVE = os.path.join(ROOT, "build/bench/bench/face_bench")
+EXE = os.path.join(ROOT, "build/windows/VorlaneSkellup.exe")
+MINIMAL_WINDOW = os.path.join(ROOT, "build/windows/bench/minimal_window.exe")
+
+
+def native():
+    out = subprocess.run([NATIVE, "--benchmark_format=json", "--benchmark_repetitions=5",
+                          "--benchmark_report_aggregates_only=true"],
+                         capture_output=True, text=True, check=True).stdout
+    medians = {b["run_name"]: b for b in json.loads(out)["benchmarks"]
+               if b.get("aggregate_name") == "median"}
+    tick = medians["BM_EyeTrackerTick"]
+    trim, floor = medians["BM_TrimFace"], medians["BM_PixelLoopFloor"]
+    return [("tick, native (µs)", tick["cpu_time"] / 1000, None),
+            ("shaping the face, native (µs)", trim["cpu_time"], floor["cpu_time"])]
+
+
+def run_script(name, *args):
+    out = subprocess.run([sys.executable, os.path.join(ROOT, "bench", name), *args],
+                         capture_output=True, text=True)
+    print(out.stdout, end="")
+    if out.returncode != 0:
+        print(out.stderr, end="")
+        raise SystemExit(f"{name} failed")
+    return out.stdout
+
+
+def wine_cpu(seconds):
+    out = run_script("wine_cpu.py", "--seconds", str(seconds))
+    rows = []
+    for block in out.split("\n\n"):
+        title = block.strip().splitlines()[0] if block.strip() else ""
+        for line in block.splitlines():
+            m = re.match(r"\s+program \+ server\s+([\d.]+)\s+([\d.]+)", line)
+            if m:
+                rows.append((f"CPU s per {seconds:g} s, {title.split(':')[0]}", float(m[1]),
+                             float(m[2])))
+            m = re.match(r"\s+peak resident\s+(\d+)\s+(\d+)", line)
+            if m:
+                rows.append(("peak memory under Wine (KB)", int(m[1]), int(m[2])))
+    return rows
+
+
+def wine_start(rounds):
+    out = run_script("wine_start.py", "--rounds", str(rounds))
+    rows = []
+    for line in out.splitlines():
+        m = re.match(r"(cold|warm): mapped and shaped \(ours\)\s+([\d.]+) \([^)]*\) ([\d.]+)", line)
+        if m:
+            rows.append((f"start to shaped window, {m[1]} (s)", float(m[2]), float(m[3])))
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--seconds", type=float, default=60, help="per CPU stretch")
+    parser.add_argument("--rounds", type=int, default=15, help="starts of each program")
+    args = parser.parse_args()
+    rows = native()
+    rows.append(("executable size (bytes)", os.path.getsize(EXE), os.path.getsize(MINIMAL_WINDOW)))
+    rows += wine_cpu(args.seconds)
+    rows += wine_start(args.rounds)
+    print(f"\n{'figure':<62}{'ours':>12}{'floor':>12}{'ratio':>8}")
+    for figure, ours, floor in rows:
+        ratio = f"{ours / floor:.2f}" if floor else "-"
+        floor_text = f"{floor:.6g}" if floor is not None else "-"
+        print(f"{figure:<62}{ours:>12.6g}{floor_text:>12}{ratio:>8}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
