@@ -261,8 +261,10 @@ def settings_in_a_folder_named_outside_the_code_page(desk):
 
 
 UNWRITABLE_ROWS = [
-    # what is made immutable, settings file, where the window comes up
-    ("file", ini_bytes(SECTION, "Top=300", "Left=450"), (30, 20)),
+    # what is made immutable, settings file, where the window comes up; the
+    # texts are a twip off the window's place, so a save has something to
+    # write (the profile functions skip a write of the text already there)
+    ("file", ini_bytes(SECTION, "Top=301", "Left=449"), (30, 20)),
     ("folder", None, FIRST_START),
 ]
 
