@@ -4,11 +4,10 @@
 #include <cstdlib>
 
 #include "bitmap_file.h"
+#include "count_allocations.h"
 #include "face/mouse_watch.h"
 #include "lean_doubles.h"
 #include "trimmer/trimmer.h"
-
-#include "count_allocations.h"
 
 namespace {
 
@@ -48,7 +47,8 @@ void BM_EyeTrackerTick(benchmark::State& state) {
   const long before = bench::Allocations();
   for (auto _ : state) {
     // The pointer circles the face, so every tick works out new pupils.
-    api.cursor = {static_cast<std::int32_t>(ticks % 600) - 100, static_cast<std::int32_t>(ticks % 300)};
+    api.cursor = {static_cast<std::int32_t>(ticks % 600) - 100,
+                  static_cast<std::int32_t>(ticks % 300)};
     face.EyeTracker();
     ++ticks;
   }
@@ -66,7 +66,8 @@ void BM_TrimFace(benchmark::State& state) {
     app::cTrimmer trimmer(api);
     trimmer.TrimForm(window);
   }
-  state.counters["region_calls"] = static_cast<double>(api.regionCalls) / static_cast<double>(state.iterations());
+  state.counters["region_calls"] =
+      static_cast<double>(api.regionCalls) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TrimFace)->Unit(benchmark::kMicrosecond);
 

@@ -61,7 +61,9 @@ class CountingApi final : public win::WinApi {
   long regionCalls = 0;
 
   std::int32_t SetWindowPos(win::WindowHandle, win::WindowHandle, std::int32_t, std::int32_t,
-                            std::int32_t, std::int32_t, std::uint32_t) override { return 1; }
+                            std::int32_t, std::int32_t, std::uint32_t) override {
+    return 1;
+  }
   std::int32_t GetWindowRect(win::WindowHandle, win::RECT& r) override {
     r = rect;
     return 1;
@@ -75,9 +77,10 @@ class CountingApi final : public win::WinApi {
   }
   std::int32_t ReleaseCapture() override { return 1; }
   std::intptr_t SendMessageA(win::WindowHandle, std::uint32_t, std::uintptr_t,
-                             std::intptr_t) override { return 0; }
-  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t,
-                                  std::int32_t) override {
+                             std::intptr_t) override {
+    return 0;
+  }
+  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
     return static_cast<win::RegionHandle>(++regionCalls);
   }
   std::int32_t CombineRgn(win::RegionHandle, win::RegionHandle, win::RegionHandle,
@@ -92,7 +95,9 @@ class CountingApi final : public win::WinApi {
     return 0;
   }
   std::int32_t WritePrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
-                                          const char16_t*) override { return 1; }
+                                          const char16_t*) override {
+    return 1;
+  }
   char16_t UpperCase(char16_t c) override { return c; }
   char16_t LowerCase(char16_t c) override { return c; }
 };

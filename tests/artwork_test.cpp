@@ -109,9 +109,9 @@ const Bitmap& facePicture() {
   return bmp;
 }
 
-#define ASSERT_FACE_PICTURE_READ()                                            \
-  ASSERT_EQ(facePicture().problem, "") << FACE_BMP_PATH;                      \
-  ASSERT_EQ(facePicture().width, kWidth);                                     \
+#define ASSERT_FACE_PICTURE_READ()                       \
+  ASSERT_EQ(facePicture().problem, "") << FACE_BMP_PATH; \
+  ASSERT_EQ(facePicture().width, kWidth);                \
   ASSERT_EQ(facePicture().height, kHeight)
 
 // A run of face pixels on one row, as the rectangle it adds to the window
@@ -240,7 +240,8 @@ TEST(FacePicture, NearBlackRimIsKeptOnTheOutline) {
       if (p.r != p.g || p.g != p.b || p.r < 1 || p.r > 8) continue;
       ++nearBlack;
       EXPECT_TRUE(bmp.face(x, y));
-      EXPECT_TRUE(!bmp.face(x - 1, y) || !bmp.face(x + 1, y) || !bmp.face(x, y - 1) || !bmp.face(x, y + 1))
+      EXPECT_TRUE(!bmp.face(x - 1, y) || !bmp.face(x + 1, y) || !bmp.face(x, y - 1) ||
+                  !bmp.face(x, y + 1))
           << "near-black pixel (" << x << "," << y << ") is not on the outline";
     }
   EXPECT_EQ(nearBlack, 117);
@@ -280,16 +281,30 @@ TEST(ProgramIcon, IsA32By32SixteenColourIconWithATransparencyMask) {
   ASSERT_EQ(le16(ico, at + 14), 4u);
 
   constexpr std::array<std::array<int, 3>, 16> standard{{
-      {0, 0, 0}, {128, 0, 0}, {0, 128, 0}, {128, 128, 0}, {0, 0, 128}, {128, 0, 128},
-      {0, 128, 128}, {192, 192, 192}, {128, 128, 128}, {255, 0, 0}, {0, 255, 0},
-      {255, 255, 0}, {0, 0, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+      {0, 0, 0},
+      {128, 0, 0},
+      {0, 128, 0},
+      {128, 128, 0},
+      {0, 0, 128},
+      {128, 0, 128},
+      {0, 128, 128},
+      {192, 192, 192},
+      {128, 128, 128},
+      {255, 0, 0},
+      {0, 255, 0},
+      {255, 255, 0},
+      {0, 0, 255},
+      {255, 0, 255},
+      {0, 255, 255},
+      {255, 255, 255},
   }};
   const std::size_t palette = at + 40, colours = palette + 16 * 4, mask = colours + 16 * 32;
   ASSERT_GE(ico.size(), mask + 4 * 32) << "the transparency mask is missing";
   EXPECT_EQ(le32(ico, 14), mask + 4 * 32 - at) << "size of the image in the directory";
   for (int i = 0; i < 16; ++i) {
     const std::size_t p = palette + 4 * i;
-    EXPECT_EQ((std::array<int, 3>{ico[p + 2], ico[p + 1], ico[p]}), standard[i]) << "palette entry " << i;
+    EXPECT_EQ((std::array<int, 3>{ico[p + 2], ico[p + 1], ico[p]}), standard[i])
+        << "palette entry " << i;
   }
 
   int transparent = 0, white = 0, blue = 0;

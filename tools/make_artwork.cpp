@@ -198,9 +198,8 @@ bool earExtent(const Ear& ear, bool leftSide, int y, int& edge) {
   double best = 0;
   for (int part = 0; part < 2; ++part) {
     double lo = 0, hi = 0;
-    const bool hit =
-        part == 0 ? ellipseRow(ear.lobe, ear.lobeRadius, ear.lobeRadius, y, lo, hi)
-                  : ellipseRow(ear.body, ear.bodyA, ear.bodyB, y, lo, hi);
+    const bool hit = part == 0 ? ellipseRow(ear.lobe, ear.lobeRadius, ear.lobeRadius, y, lo, hi)
+                               : ellipseRow(ear.body, ear.bodyA, ear.bodyB, y, lo, hi);
     if (!hit) continue;
     const double v = leftSide ? lo : hi;
     if (!any || (leftSide ? v < best : v > best)) best = v;
@@ -385,7 +384,8 @@ Rgb hairAt(double x, double y) {
   const double f = lockPhase(xAtFringe);
   const double r = std::hypot(x - kCrown.x, y - kCrown.y);
   // Fade the locks out near the crown and where they would run sideways.
-  const double fromCrown = smoothstep(16, 55, r) * smoothstep(0.35, 0.75, (y - kCrown.y) / std::max(r, 1.0));
+  const double fromCrown =
+      smoothstep(16, 55, r) * smoothstep(0.35, 0.75, (y - kCrown.y) / std::max(r, 1.0));
   const double cleft = 1 - smoothstep(0.0, 0.16, std::min(f, 1 - f));
   c = mix(c, kHairDark, 0.55 * cleft * fromCrown);
   c = mix(c, kHairLight, 0.18 * std::sin(f * 3.14159265358979) * fromCrown);
@@ -416,7 +416,8 @@ Rgb paintPixel(int ix, int iy, double edge, double headHw) {
     const double d = ellipseDistance(x, y, hollow, 3.6, 15);
     L.over(mix(kSkinShadow, Rgb{206, 112, 100}, 0.6), 0.8 * coverage(d));
     L.over(kSkinLight, 0.3 * stroke(d - 1.6, 1.6));
-    L.over(kInk, 0.7 * stroke(d, 1.1) * (left ? smoothstep(-2, 1, hollow.x - x) : smoothstep(-2, 1, x - hollow.x)));
+    L.over(kInk, 0.7 * stroke(d, 1.1) *
+                     (left ? smoothstep(-2, 1, hollow.x - x) : smoothstep(-2, 1, x - hollow.x)));
   }
   {
     if (iy >= 114 && iy <= 150 && headHw > 0) {
@@ -434,14 +435,17 @@ Rgb paintPixel(int ix, int iy, double edge, double headHw) {
   // Nose: a small round nub with a soft shadow below it.
   {
     const Point nose{kCx, 161};
-    L.over(kSkinShadow, 0.55 * coverage(ellipseDistance(x, y, {nose.x + 2, nose.y + 4}, 9.5, 5.5) + 1.5) *
-                            (1 - coverage(ellipseDistance(x, y, nose, 8, 6.8))));
+    L.over(kSkinShadow,
+           0.55 * coverage(ellipseDistance(x, y, {nose.x + 2, nose.y + 4}, 9.5, 5.5) + 1.5) *
+               (1 - coverage(ellipseDistance(x, y, nose, 8, 6.8))));
     const double cov = coverage(ellipseDistance(x, y, nose, 8, 6.8));
     const double light = ellipsoidLight(x, y, nose, 9, 7.5);
     L.over(ramp(Rgb{214, 136, 110}, Rgb{246, 182, 150}, Rgb{255, 222, 200}, light), cov);
-    L.over(Rgb{255, 244, 232}, 0.85 * coverage(ellipseDistance(x, y, {nose.x - 3, nose.y - 2.5}, 2.2, 1.6)));
-    L.over(Rgb{150, 80, 62}, 0.5 * stroke(ellipseDistance(x, y, {nose.x + 0.5, nose.y + 0.5}, 8, 6.6), 1.0) *
-                                 smoothstep(nose.y + 1, nose.y + 5, y));
+    L.over(Rgb{255, 244, 232},
+           0.85 * coverage(ellipseDistance(x, y, {nose.x - 3, nose.y - 2.5}, 2.2, 1.6)));
+    L.over(Rgb{150, 80, 62},
+           0.5 * stroke(ellipseDistance(x, y, {nose.x + 0.5, nose.y + 0.5}, 8, 6.6), 1.0) *
+               smoothstep(nose.y + 1, nose.y + 5, y));
   }
 
   // Mouth: an open smile with a row of teeth and a tongue.
@@ -458,7 +462,8 @@ Rgb paintPixel(int ix, int iy, double edge, double headHw) {
       const double cov = coverage(d);
       if (cov > 0) {
         Layers m{mix(kMouthTop, kMouthDeep, smoothstep(top, top + 12, y))};
-        m.over(kTeeth, coverage(y - (top + 4.2 - 1.5 * s * s)) * (1 - smoothstep(0.62, 0.8, std::abs(s))));
+        m.over(kTeeth,
+               coverage(y - (top + 4.2 - 1.5 * s * s)) * (1 - smoothstep(0.62, 0.8, std::abs(s))));
         m.over(kTongue, coverage(ellipseDistance(x, y, {kCx, 209}, 15, 9)));
         m.over(Rgb{250, 150, 150}, 0.6 * coverage(ellipseDistance(x, y, {kCx - 4, 203}, 4, 2)));
         L.over(m.c, cov);
@@ -493,10 +498,12 @@ Rgb paintPixel(int ix, int iy, double edge, double headHw) {
     const double a = 9.2, b = 10.8;
     const double d = ellipseDistance(x, y, eye, a, b);
     if (d > 3) continue;
-    Layers e{mix(kEyeWhite, kEyeShade, smoothstep(eye.y - 4, eye.y - 11, y) * 0.9 +
-                                              0.25 * smoothstep(4, 9, std::hypot(x - eye.x, y - eye.y)))};
+    Layers e{mix(kEyeWhite, kEyeShade,
+                 smoothstep(eye.y - 4, eye.y - 11, y) * 0.9 +
+                     0.25 * smoothstep(4, 9, std::hypot(x - eye.x, y - eye.y)))};
     const double ri = std::hypot(x - eye.x, y - eye.y);
-    e.over(mix(kIrisInner, kIrisOuter, smoothstep(1.5, 5.5, ri + (y - eye.y) * 0.4)), coverage(ri - 5.6));
+    e.over(mix(kIrisInner, kIrisOuter, smoothstep(1.5, 5.5, ri + (y - eye.y) * 0.4)),
+           coverage(ri - 5.6));
     e.over(kIrisOuter, 0.9 * stroke(ri - 5.1, 1.0));
     e.over(kPupil, coverage(ri - 2.9));
     e.over(kEyeWhite, coverage(std::hypot(x - eye.x + 2.0, y - eye.y + 2.2) - 1.5));
@@ -604,7 +611,8 @@ void checkFace(const Picture& pic) {
     const auto runs = runsOfRow(pic, y);
     totalRuns += static_cast<int>(runs.size());
     if (y == kNotchRow) {
-      const std::vector<Run> want{{kNotchRowLeft, y, kNotchLeft, y + 1}, {kNotchRight, y, kNotchRowRight, y + 1}};
+      const std::vector<Run> want{{kNotchRowLeft, y, kNotchLeft, y + 1},
+                                  {kNotchRight, y, kNotchRowRight, y + 1}};
       require(runs == want, "row 113 must be runs 7..159 and 162..167");
     } else if (y >= kFaceTop && y <= kFaceBottom) {
       require(runs.size() == 1, "row " + std::to_string(y) + " must be one run");
@@ -659,7 +667,8 @@ void checkFace(const Picture& pic) {
           // the picture's whites must show all round them.
           const Bgr& p = pic.at(ex + dx, ey + dy);
           if (4 * (dx * dx + dy * dy) > (2 * kEyeClearRadius - 1) * (2 * kEyeClearRadius - 1))
-            require(std::min({p.r, p.g, p.b}) >= 180, "eye white must reach the edge of the eye disc");
+            require(std::min({p.r, p.g, p.b}) >= 180,
+                    "eye white must reach the edge of the eye disc");
         }
   }
 }
@@ -671,8 +680,9 @@ Picture drawFace() {
   // Find the fullest jaw that does not exceed the required size, then make
   // up the last pixels one by one along the lower jaw.
   double lo = 1.2, hi = 4.0;
-  require(outlineArea(makeOutline(lo)) <= kFacePixels && outlineArea(makeOutline(hi)) >= kFacePixels,
-          "jaw range does not bracket the face size");
+  require(
+      outlineArea(makeOutline(lo)) <= kFacePixels && outlineArea(makeOutline(hi)) >= kFacePixels,
+      "jaw range does not bracket the face size");
   for (int i = 0; i < 60; ++i) {
     const double mid = (lo + hi) / 2;
     (outlineArea(makeOutline(mid)) <= kFacePixels ? lo : hi) = mid;
@@ -721,7 +731,8 @@ void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
 }
 
-void putInfoHeader(std::vector<std::uint8_t>& out, int width, int height, int bits, std::uint32_t imageSize) {
+void putInfoHeader(std::vector<std::uint8_t>& out, int width, int height, int bits,
+                   std::uint32_t imageSize) {
   put32(out, 40);
   put32(out, static_cast<std::uint32_t>(width));
   put32(out, static_cast<std::uint32_t>(height));
@@ -763,10 +774,22 @@ std::vector<std::uint8_t> encodeBmp(const Picture& pic) {
 
 constexpr int kIconSize = 32;
 constexpr std::array<std::array<std::uint8_t, 3>, 16> kVgaPalette{{
-    {0, 0, 0},       {128, 0, 0},   {0, 128, 0},   {128, 128, 0},
-    {0, 0, 128},     {128, 0, 128}, {0, 128, 128}, {192, 192, 192},
-    {128, 128, 128}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-    {0, 0, 255},     {255, 0, 255}, {0, 255, 255}, {255, 255, 255},
+    {0, 0, 0},
+    {128, 0, 0},
+    {0, 128, 0},
+    {128, 128, 0},
+    {0, 0, 128},
+    {128, 0, 128},
+    {0, 128, 128},
+    {192, 192, 192},
+    {128, 128, 128},
+    {255, 0, 0},
+    {0, 255, 0},
+    {255, 255, 0},
+    {0, 0, 255},
+    {255, 0, 255},
+    {0, 255, 255},
+    {255, 255, 255},
 }};  // R, G, B
 enum Colour : std::uint8_t { kBlack = 0, kDarkBlue = 4, kLightGrey = 7, kBlue = 12, kWhite = 15 };
 
@@ -809,7 +832,8 @@ void checkIcon(const Icon& icon) {
   for (int i = 0; i < kIconSize * kIconSize; ++i) {
     if (icon.transparent[i]) {
       ++clear;
-      require(icon.colour[i] == kBlack, "transparent icon pixels must be black in the colour image");
+      require(icon.colour[i] == kBlack,
+              "transparent icon pixels must be black in the colour image");
     } else if (icon.colour[i] == kWhite) {
       ++white;
     } else if (icon.colour[i] == kBlue) {
@@ -820,7 +844,7 @@ void checkIcon(const Icon& icon) {
 }
 
 std::vector<std::uint8_t> encodeIco(const Icon& icon) {
-  constexpr int xorStride = kIconSize / 2;           // 4 bits a pixel
+  constexpr int xorStride = kIconSize / 2;                // 4 bits a pixel
   constexpr int andStride = (kIconSize / 8 + 3) / 4 * 4;  // 1 bit a pixel
   constexpr std::uint32_t xorSize = xorStride * kIconSize, andSize = andStride * kIconSize;
   constexpr std::uint32_t imageBytes = 40 + 16 * 4 + xorSize + andSize;
@@ -847,13 +871,15 @@ std::vector<std::uint8_t> encodeIco(const Icon& icon) {
   }
   for (int y = kIconSize - 1; y >= 0; --y)
     for (int x = 0; x < kIconSize; x += 2)
-      out.push_back(static_cast<std::uint8_t>(icon.colour[y * kIconSize + x] << 4 | icon.colour[y * kIconSize + x + 1]));
+      out.push_back(static_cast<std::uint8_t>(icon.colour[y * kIconSize + x] << 4 |
+                                              icon.colour[y * kIconSize + x + 1]));
   for (int y = kIconSize - 1; y >= 0; --y)
     for (int byte = 0; byte < andStride; ++byte) {
       std::uint8_t bits = 0;
       for (int bit = 0; bit < 8; ++bit) {
         const int x = byte * 8 + bit;
-        if (x < kIconSize && icon.transparent[y * kIconSize + x]) bits = static_cast<std::uint8_t>(bits | (0x80 >> bit));
+        if (x < kIconSize && icon.transparent[y * kIconSize + x])
+          bits = static_cast<std::uint8_t>(bits | (0x80 >> bit));
       }
       out.push_back(bits);
     }

@@ -57,8 +57,8 @@ Text Commands::GetLongFileName(Text path) {
     Text recased = path;
     const std::size_t n = recased.size();
     for (std::size_t i = 1; i < n; ++i) {
-      recased[i] = StartsWord(recased[i - 1]) ? api_.UpperCase(recased[i])
-                                              : api_.LowerCase(recased[i]);
+      recased[i] =
+          StartsWord(recased[i - 1]) ? api_.UpperCase(recased[i]) : api_.LowerCase(recased[i]);
     }
     if (n > 0) recased[0] = api_.UpperCase(recased[0]);
     result = recased;
@@ -92,8 +92,8 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
     if (count <= 0) {
       result = defaultValue;
     } else {
-      result = Text(buffer.data(), std::min<std::size_t>(static_cast<std::size_t>(count),
-                                                         buffer.size()));
+      result = Text(buffer.data(),
+                    std::min<std::size_t>(static_cast<std::size_t>(count), buffer.size()));
     }
   });
   return result;
@@ -107,9 +107,10 @@ void Commands::WriteIniString(const Text& section, const Text& key, const Text& 
 }
 
 bool IsFullPath(const Text& path) {
-  const bool drive = path.size() >= 3 &&
-                     ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
-                     path[1] == u':' && path[2] == u'\\';
+  const bool drive =
+      path.size() >= 3 &&
+      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+      path[1] == u':' && path[2] == u'\\';
   const bool unc = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
   return drive || unc;
 }

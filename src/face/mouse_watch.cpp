@@ -69,8 +69,7 @@ void fMouseWatch::Load(host::Window& me) {
 }
 
 // No failure handling of its own: what fails passes to the host.
-void fMouseWatch::MouseDown(std::int16_t button, std::int16_t /*shift*/, float /*x*/,
-                            float /*y*/) {
+void fMouseWatch::MouseDown(std::int16_t button, std::int16_t /*shift*/, float /*x*/, float /*y*/) {
   if (button == 1) trimmer().GrabForm(window());
 }
 
@@ -105,12 +104,8 @@ void fMouseWatch::EyeTracker() {
   Attempt([&] { Eye2.x = host::Add(WindowRect.left, kEye2X); });
   Attempt([&] { Eye2.y = host::Add(WindowRect.top, kEye2Y); });
   Attempt([&] { api_.GetCursorPos(CursorPos); });
-  Attempt([&] {
-    Dist1 = distance(Subtract(Eye1.x, CursorPos.x), Subtract(Eye1.y, CursorPos.y));
-  });
-  Attempt([&] {
-    Dist2 = distance(Subtract(Eye2.x, CursorPos.x), Subtract(Eye2.y, CursorPos.y));
-  });
+  Attempt([&] { Dist1 = distance(Subtract(Eye1.x, CursorPos.x), Subtract(Eye1.y, CursorPos.y)); });
+  Attempt([&] { Dist2 = distance(Subtract(Eye2.x, CursorPos.x), Subtract(Eye2.y, CursorPos.y)); });
   Attempt([&] {
     if (Dist1 == 0) Dist1 = 1;
   });

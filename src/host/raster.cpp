@@ -73,8 +73,8 @@ void Raster::CopyFrom(const Raster& source, const PixelBox& box) {
     const std::int32_t left = std::max(box.left, 0);
     const std::int32_t right = std::min(box.right, width_);
     if (right <= left) continue;
-    const std::size_t offset =
-        static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left);
+    const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                               static_cast<std::size_t>(left);
     std::copy_n(source.pixels_ + offset, right - left, pixels_ + offset);
   }
 }

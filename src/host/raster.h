@@ -10,7 +10,7 @@ namespace host {
 struct PixelBox {
   std::int32_t left = 0;
   std::int32_t top = 0;
-  std::int32_t right = 0;  // exclusive
+  std::int32_t right = 0;   // exclusive
   std::int32_t bottom = 0;  // exclusive
   bool Empty() const { return right <= left || bottom <= top; }
   void Include(const PixelBox& other);

@@ -12,7 +12,9 @@ namespace app {
 class Program {
  public:
   Program(host::Host& host, win::WinApi& api)
-      : commands(host, api), fMouseWatch(host, api, commands), appModul(host, commands, fMouseWatch) {}
+      : commands(host, api),
+        fMouseWatch(host, api, commands),
+        appModul(host, commands, fMouseWatch) {}
 
   // Called once by the host, before any window exists.
   void Main() { appModul.Main(); }

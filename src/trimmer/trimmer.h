@@ -25,8 +25,7 @@ class cTrimmer {
 
  private:
   // Adds a rectangle to hRgn and marks the run closed (left = -1).
-  void AddRegionRect(std::int32_t& left, std::int32_t top, std::int32_t right,
-                     std::int32_t bottom);
+  void AddRegionRect(std::int32_t& left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
   win::WinApi& api_;
 };

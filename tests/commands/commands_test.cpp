@@ -24,8 +24,8 @@ TEST(AddBackslash, AppendsOneUnlessThereIsOne) {
   struct Case {
     Text given, result;
   };
-  for (const Case& c : {Case{u"C:\\Tools", u"C:\\Tools\\"}, Case{u"C:\\", u"C:\\"},
-                        Case{u"", u"\\"}}) {
+  for (const Case& c :
+       {Case{u"C:\\Tools", u"C:\\Tools\\"}, Case{u"C:\\", u"C:\\"}, Case{u"", u"\\"}}) {
     Text path = c.given;
     const Text returned = Commands::AddBackslash(path);
     EXPECT_EQ(path, c.result);
@@ -44,7 +44,8 @@ TEST_F(CommandsTest, GetLongFileNameRecasesWordByWordWhereThereIsNoLongForm) {
     Text given, result;
   };
   const Case cases[] = {
-      {u"c:\\program files\\my-tools(2)\\big_face.EXE", u"C:\\Program Files\\My-Tools(2)\\Big_Face.exe"},
+      {u"c:\\program files\\my-tools(2)\\big_face.EXE",
+       u"C:\\Program Files\\My-Tools(2)\\Big_Face.exe"},
       {u"a", u"A"},
       {u"", u""},
       {u"x:\\a.b)c:d~e/f\\G", u"X:\\A.b)c:d~e/f\\G"},
@@ -66,7 +67,8 @@ TEST_F(CommandsTest, GetLongFileNameGivesTheLongFormOfAnExistingFile) {
   WriteFileBytes(file, "MZ");
   EXPECT_EQ(commands.GetLongFileName(file), file);
   api.longPaths[u"D:\\GAMES~1\\FACE~1.EXE"] = u"D:\\Games Folder\\Face Watch.EXE";
-  EXPECT_EQ(commands.GetLongFileName(u"D:\\GAMES~1\\FACE~1.EXE"), u"D:\\Games Folder\\Face Watch.EXE");
+  EXPECT_EQ(commands.GetLongFileName(u"D:\\GAMES~1\\FACE~1.EXE"),
+            u"D:\\Games Folder\\Face Watch.EXE");
 }
 
 TEST_F(CommandsTest, GetLongFileNameKeepsAPathLongerThanTheBuffer) {
@@ -111,8 +113,8 @@ TEST_F(SettingsFileTest, ReadsFindStoredValuesAndGiveTheDefaultOtherwise) {
       {"empty value", "[Vorlane Skellup]\r\nTop=\r\nLeft=4\r\n", u"", u"4"},
       {"not a number", "[Vorlane Skellup]\r\nTop=abc\r\n", u"abc", u""},
       {"names in other case", "[VORLANE SKELLUP]\r\ntop=1\r\nLEFT=2\r\n", u"1", u"2"},
-      {"comments and others", "; saved\r\n[A]\r\nTop=7\r\n[Vorlane Skellup]\r\n;Top=3\r\nLeft=8\r\n",
-       u"", u"8"},
+      {"comments and others",
+       "; saved\r\n[A]\r\nTop=7\r\n[Vorlane Skellup]\r\n;Top=3\r\nLeft=8\r\n", u"", u"8"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,7 +140,8 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
   commands.WriteIniString(u"Vorlane Skellup", u"Left", u"-150", file);
   EXPECT_EQ(ReadFileBytes(file), "[Vorlane Skellup]\r\nTop=2235\r\nLeft=-150\r\n");
 
-  Prepare("; my notes\r\n[Other]\r\nKey=Value\r\n[vorlane skellup]\r\nTOP=1\r\nleft=2\r\nExtra=x\r\n");
+  Prepare(
+      "; my notes\r\n[Other]\r\nKey=Value\r\n[vorlane skellup]\r\nTOP=1\r\nleft=2\r\nExtra=x\r\n");
   commands.WriteIniString(u"Vorlane Skellup", u"Top", u"30", file);
   commands.WriteIniString(u"Vorlane Skellup", u"Left", u"40", file);
   const std::string after = ReadFileBytes(file);

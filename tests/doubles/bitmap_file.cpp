@@ -9,7 +9,8 @@ namespace {
 
 std::uint32_t Le(const std::string& d, std::size_t at, int bytes) {
   std::uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
+  for (int i = bytes - 1; i >= 0; --i)
+    v = (v << 8) | static_cast<unsigned char>(d[at + static_cast<std::size_t>(i)]);
   return v;
 }
 
@@ -28,13 +29,15 @@ Bitmap ReadBitmap(const std::string& path) {
   b.bottomUp = height > 0;
   const int rows = height < 0 ? -height : height;
   const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
-  if (b.bitsPerPixel != 24 || width <= 0 || d.size() < offset + stride * static_cast<std::size_t>(rows))
+  if (b.bitsPerPixel != 24 || width <= 0 ||
+      d.size() < offset + stride * static_cast<std::size_t>(rows))
     return b;
   b.width = width;
   b.height = rows;
   b.colours.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(rows));
   for (int y = 0; y < rows; ++y) {
-    const std::size_t row = offset + stride * static_cast<std::size_t>(b.bottomUp ? rows - 1 - y : y);
+    const std::size_t row =
+        offset + stride * static_cast<std::size_t>(b.bottomUp ? rows - 1 - y : y);
     for (int x = 0; x < width; ++x) {
       const std::size_t p = row + static_cast<std::size_t>(x) * 3;
       const std::uint32_t blue = static_cast<unsigned char>(d[p]);

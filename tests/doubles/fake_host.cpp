@@ -38,7 +38,8 @@ FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings
       log_(log) {
   width = static_cast<float>(clientWidth) * tpp;
   hasPicture = settings.pictureResource != 0;
-  imagePixels.assign(static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight), 0);
+  imagePixels.assign(static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight),
+                     0);
   image().Fill(settings.backColor);
   screenPixels = imagePixels;
 }

@@ -26,7 +26,8 @@ struct CircleCall {
 
 class FakeWindow final : public host::Window {
  public:
-  FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings, float twipsPerPixel);
+  FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings,
+             float twipsPerPixel);
 
   // Operations named here raise Failure: "Top", "SetLeft", "Point", ...
   std::set<std::string> failing;

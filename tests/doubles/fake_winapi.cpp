@@ -55,9 +55,10 @@ FakeWinApi::~FakeWinApi() { delete real_; }
 std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
                                       std::int32_t x, std::int32_t y, std::int32_t cx,
                                       std::int32_t cy, std::uint32_t flags) {
-  calls.push_back(Describe("SetWindowPos", {static_cast<long long>(window),
-                                            static_cast<long long>(static_cast<std::intptr_t>(insertAfter)),
-                                            x, y, cx, cy, flags}));
+  calls.push_back(Describe(
+      "SetWindowPos",
+      {static_cast<long long>(window),
+       static_cast<long long>(static_cast<std::intptr_t>(insertAfter)), x, y, cx, cy, flags}));
   return 1;
 }
 
@@ -96,8 +97,8 @@ std::intptr_t FakeWinApi::SendMessageA(win::WindowHandle window, std::uint32_t m
   return 0;
 }
 
-win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top,
-                                            std::int32_t right, std::int32_t bottom) {
+win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                            std::int32_t bottom) {
   ++regionsCreated;
   const win::RegionHandle handle = nextRegion_++;
   PixelSet& pixels = regions[handle];
@@ -150,7 +151,8 @@ std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, cons
   if (real_ != nullptr)
     return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
   const std::u16string path = file;
-  const std::u16string content = (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
+  const std::u16string content =
+      (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
   return ProfileRead(content, section, key, defaultValue, buffer, size);
 }
 
@@ -172,13 +174,15 @@ std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, con
 // Latin-1 letters are enough for the tests.
 char16_t FakeWinApi::UpperCase(char16_t c) {
   if (real_ != nullptr) return real_->UpperCase(c);
-  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) return static_cast<char16_t>(c - 32);
+  if ((c >= u'a' && c <= u'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    return static_cast<char16_t>(c - 32);
   return c;
 }
 
 char16_t FakeWinApi::LowerCase(char16_t c) {
   if (real_ != nullptr) return real_->LowerCase(c);
-  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
+  if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return static_cast<char16_t>(c + 32);
   return c;
 }
 
@@ -256,9 +260,9 @@ bool FileExists(std::u16string_view path) {
 
 TempFolder::TempFolder(std::u16string_view leaf) {
   static std::atomic<int> counter{0};
-  const fs::path base = fs::temp_directory_path() /
-                        ("face-test-" + std::to_string(std::random_device{}()) + "-" +
-                         std::to_string(counter++));
+  const fs::path base =
+      fs::temp_directory_path() /
+      ("face-test-" + std::to_string(std::random_device{}()) + "-" + std::to_string(counter++));
   const fs::path folder = base / ToPath(leaf);
   fs::create_directories(folder);
 #ifdef _WIN32

@@ -30,7 +30,7 @@ class FakeWinApi : public win::WinApi {
   win::RECT windowRect{};
   win::POINT cursorPos{};
   std::int32_t setWindowRgnResult = 1;
-  bool longPathMissing = false;  // GetLongPathNameW not in the system
+  bool longPathMissing = false;                        // GetLongPathNameW not in the system
   std::map<std::u16string, std::u16string> longPaths;  // answers before files
 
   // Regions: live ones, the rectangles created for them and what the

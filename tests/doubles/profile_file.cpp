@@ -39,7 +39,8 @@ char16_t Fold(char16_t c) { return (c >= u'a' && c <= u'z') ? static_cast<char16
 
 bool SameName(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
+         std::equal(a.begin(), a.end(), b.begin(),
+                    [](char16_t x, char16_t y) { return Fold(x) == Fold(y); });
 }
 
 // The section name of a "[name]" line, or nullopt-like empty with ok=false.
@@ -89,7 +90,8 @@ std::uint32_t ProfileRead(std::u16string_view content, std::u16string_view secti
     }
     std::u16string_view k;
     std::u16string_view v;
-    if (inSection && Entry(line.text, k, v) && SameName(k, Trim(key))) return CopyOut(v, buffer, size);
+    if (inSection && Entry(line.text, k, v) && SameName(k, Trim(key)))
+      return CopyOut(v, buffer, size);
   }
   return CopyOut(defaultValue, buffer, size);
 }

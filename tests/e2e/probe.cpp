@@ -14,6 +14,7 @@
 // server's handle list, GDI objects from the program's own handle table.
 
 #include <windows.h>
+// After windows.h, which they build on.
 #include <psapi.h>
 #include <tlhelp32.h>
 
@@ -75,8 +76,8 @@ long HandleCount(DWORD pid) {
   std::vector<char> buffer(1 << 16);
   for (;;) {
     ULONG needed = 0;
-    const LONG status = query(kSystemHandleInformation, buffer.data(),
-                              static_cast<ULONG>(buffer.size()), &needed);
+    const LONG status =
+        query(kSystemHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
     if (status == kInfoLengthMismatch) {
       buffer.resize(buffer.size() * 2);
       continue;
@@ -193,8 +194,7 @@ int Counts(const char* name) {
        more = Process32NextW(snapshot, &entry)) {
     if (_wcsicmp(entry.szExeFile, wanted.c_str()) != 0) continue;
     const DWORD pid = entry.th32ProcessID;
-    const HANDLE process =
-        OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
     if (process == nullptr) {
       std::printf("pid=%lu open-failed=%lu\n", pid, GetLastError());
       continue;
@@ -269,8 +269,9 @@ int main(int argc, char** argv) {
   } else if (command == "read" && argc >= 4) {
     result = Read(argc, argv);
   } else {
-    std::fprintf(stderr, "usage: probe counts NAME | write SECTION FILE TOP LEFT... | "
-                         "read SECTION FILE...\n");
+    std::fprintf(stderr,
+                 "usage: probe counts NAME | write SECTION FILE TOP LEFT... | "
+                 "read SECTION FILE...\n");
   }
   std::fflush(stdout);
   return result;

@@ -50,19 +50,66 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
   };
   const double d2 = std::sqrt(57.0 * 57.0 + 1.0);  // from (59,133) to (116,132)
   const Case cases[] = {
-      {"on the first eye's centre", {0, 0, 173, 250}, {59, 133}, 1, 0, 0, 59, 133,
-       static_cast<float>(116 - 3 * 57 / d2), static_cast<float>(132 + 3 * 1 / d2)},
-      {"one pixel right of it", {0, 0, 173, 250}, {60, 133}, 1, -1, 0, 62, 133,
+      {"on the first eye's centre",
+       {0, 0, 173, 250},
+       {59, 133},
+       1,
+       0,
+       0,
+       59,
+       133,
+       static_cast<float>(116 - 3 * 57 / d2),
+       static_cast<float>(132 + 3 * 1 / d2)},
+      {"one pixel right of it",
+       {0, 0, 173, 250},
+       {60, 133},
+       1,
+       -1,
+       0,
+       62,
+       133,
        static_cast<float>(116 - 3 * 56 / std::sqrt(56.0 * 56 + 1)),
        static_cast<float>(132 + 3 / std::sqrt(56.0 * 56 + 1))},
-      {"straight above on the top edge", {400, 300, 573, 550}, {459, 300}, 133, 0, 1, 59, 130,
-       114.81f, 129.25f},
-      {"far away on the same row", {0, 0, 173, 250}, {100000, 133}, 100000 - 59, -1, 0, 62, 133,
-       0, 0},
-      {"far left, negative coordinates", {-1000, -400, -827, -150}, {-2000000, -267}, 2000000 - 941,
-       1, 0, 56, 133, 0, 0},
-      {"left of the primary monitor, inside the white", {-1920, 200, -1747, 450}, {-1861, 331}, 2, 0,
-       1, 59, 130, 0, 0},
+      {"straight above on the top edge",
+       {400, 300, 573, 550},
+       {459, 300},
+       133,
+       0,
+       1,
+       59,
+       130,
+       114.81f,
+       129.25f},
+      {"far away on the same row",
+       {0, 0, 173, 250},
+       {100000, 133},
+       100000 - 59,
+       -1,
+       0,
+       62,
+       133,
+       0,
+       0},
+      {"far left, negative coordinates",
+       {-1000, -400, -827, -150},
+       {-2000000, -267},
+       2000000 - 941,
+       1,
+       0,
+       56,
+       133,
+       0,
+       0},
+      {"left of the primary monitor, inside the white",
+       {-1920, 200, -1747, 450},
+       {-1861, 331},
+       2,
+       0,
+       1,
+       59,
+       130,
+       0,
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -110,9 +157,9 @@ TEST_F(EyeTrackerTest, AnOverflowingStepKeepsItsMemberAndTheRestGoesOn) {
   EXPECT_EQ(face.Eye1.x, INT_MAX - 21);
   EXPECT_EQ(face.Eye2.x, 116);  // kept
   EXPECT_EQ(face.Eye2.y, 132);
-  EXPECT_DOUBLE_EQ(face.Dist1, 1);  // kept: the difference overflowed
-  EXPECT_DOUBLE_EQ(face.Dir1X, -1);  // kept
-  EXPECT_DOUBLE_EQ(face.Dir1Y, -7.0);  // (133 - 140) / the kept distance 1
+  EXPECT_DOUBLE_EQ(face.Dist1, 1);                       // kept: the difference overflowed
+  EXPECT_DOUBLE_EQ(face.Dir1X, -1);                      // kept
+  EXPECT_DOUBLE_EQ(face.Dir1Y, -7.0);                    // (133 - 140) / the kept distance 1
   EXPECT_DOUBLE_EQ(face.Dist2, std::hypot(216.0, 8.0));  // from the kept x 116
   ASSERT_EQ(window.circles.size(), 4u);
   EXPECT_FLOAT_EQ(window.circles[2].x, 62);

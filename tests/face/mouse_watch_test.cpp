@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "fake_host.h"
-#include "host/failure.h"
 #include "fake_winapi.h"
-#include "text_printing.h"
+#include "host/failure.h"
 #include "startup/program.h"
+#include "text_printing.h"
 
 namespace {
 

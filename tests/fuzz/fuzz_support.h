@@ -41,7 +41,9 @@ inline std::u16string Utf16(const std::uint8_t* data, std::size_t size) {
 }
 
 // The program's own text of the same units.
-inline host::Text ToText(std::u16string_view units) { return host::Text(units.data(), units.size()); }
+inline host::Text ToText(std::u16string_view units) {
+  return host::Text(units.data(), units.size());
+}
 
 // UTF-8 for the units below U+10000, so that seed files stay readable; a byte
 // that does not start a valid sequence stands for itself (Latin-1).

@@ -76,12 +76,30 @@ TEST(TextToNumber, ReadsTheNumberAtTheStartOfTheText) {
     double number;
   };
   const Case cases[] = {
-      {u"", 0},         {u"abc", 0},         {u"120", 120},       {u"-30", -30},
-      {u"450px", 450},  {u"  12", 12},       {u"12abc", 12},      {u"+7", 7},
-      {u"2235.5", 2235.5}, {u"-0.25", -0.25}, {u".5", 0.5},       {u"1e3", 1000},
-      {u"1E+2x", 100},  {u"5e", 5},          {u"-", 0},           {u".", 0},
-      {u"nan", 0},      {u"inf", 0},         {u"99999999999", 99999999999.0},
-      {u"\u00A0" u"5", 0}, {u"1e40", 1e40},  {u"000123", 123},
+      {u"", 0},
+      {u"abc", 0},
+      {u"120", 120},
+      {u"-30", -30},
+      {u"450px", 450},
+      {u"  12", 12},
+      {u"12abc", 12},
+      {u"+7", 7},
+      {u"2235.5", 2235.5},
+      {u"-0.25", -0.25},
+      {u".5", 0.5},
+      {u"1e3", 1000},
+      {u"1E+2x", 100},
+      {u"5e", 5},
+      {u"-", 0},
+      {u".", 0},
+      {u"nan", 0},
+      {u"inf", 0},
+      {u"99999999999", 99999999999.0},
+      {u"\u00A0"
+       u"5",
+       0},
+      {u"1e40", 1e40},
+      {u"000123", 123},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(host::TextToNumber(c.text), c.number) << std::string(c.text.begin(), c.text.end());
@@ -104,10 +122,10 @@ TEST(NumberToText, WholeNumbersArePlainDigits) {
 }
 
 TEST(NumberToText, EveryWrittenTextReadsBackAsTheSameNumber) {
-  for (const float number : {0.1f, 1.0f / 3.0f, 13103.0f, -491505.0f, 16777216.0f, 1e30f,
-                             -3.4e38f, 0.0001f, 123456.789f, 1440.0f / 110.0f * 37.0f, 1e-20f,
-                             std::numeric_limits<float>::min(),
-                             std::numeric_limits<float>::denorm_min()}) {
+  for (const float number :
+       {0.1f, 1.0f / 3.0f, 13103.0f, -491505.0f, 16777216.0f, 1e30f, -3.4e38f, 0.0001f, 123456.789f,
+        1440.0f / 110.0f * 37.0f, 1e-20f, std::numeric_limits<float>::min(),
+        std::numeric_limits<float>::denorm_min()}) {
     const host::Text text = host::NumberToText(number);
     EXPECT_EQ(host::ToSingle(host::TextToNumber(text)), number)
         << std::string(text.begin(), text.end());

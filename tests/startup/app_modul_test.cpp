@@ -6,8 +6,8 @@
 
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "text_printing.h"
 #include "startup/program.h"
+#include "text_printing.h"
 
 namespace {
 
@@ -54,10 +54,17 @@ TEST_F(StartTest, PlacementFollowsTheSavedTexts) {
   const Case cases[] = {
       {"none", "", {"SetTop 0", "SetLeft 13103", "Show"}},
       {"only top", "[Vorlane Skellup]\r\nTop=120\r\n", {"SetTop 120", "SetLeft 0", "Show"}},
-      {"letters", "[Vorlane Skellup]\r\nTop=abc\r\nLeft=300\r\n", {"SetTop 0", "SetLeft 300", "Show"}},
-      {"units after", "[Vorlane Skellup]\r\nTop=-30\r\nLeft=450px\r\n", {"SetTop -30", "SetLeft 450", "Show"}},
-      {"empty values", "[Vorlane Skellup]\r\nTop=\r\nLeft=\r\n", {"SetTop 0", "SetLeft 13103", "Show"}},
-      {"beyond the screen", "[Vorlane Skellup]\r\nTop=90000\r\nLeft=-60000\r\n",
+      {"letters",
+       "[Vorlane Skellup]\r\nTop=abc\r\nLeft=300\r\n",
+       {"SetTop 0", "SetLeft 300", "Show"}},
+      {"units after",
+       "[Vorlane Skellup]\r\nTop=-30\r\nLeft=450px\r\n",
+       {"SetTop -30", "SetLeft 450", "Show"}},
+      {"empty values",
+       "[Vorlane Skellup]\r\nTop=\r\nLeft=\r\n",
+       {"SetTop 0", "SetLeft 13103", "Show"}},
+      {"beyond the screen",
+       "[Vorlane Skellup]\r\nTop=90000\r\nLeft=-60000\r\n",
        {"SetTop 90000", "SetLeft -60000", "Show"}},
   };
   for (const Case& c : cases) {
@@ -149,7 +156,8 @@ TEST_F(StartTest, WithoutAFullSettingsPathNothingIsReadOrWritten) {
   EXPECT_TRUE(caseHost.window->visible);
   EXPECT_EQ(caseHost.window->left, 13103);
   EXPECT_THROW(caseProgram.fMouseWatch().DblClick(), ProgramEnded);
-  for (const std::string& call : caseApi.calls) EXPECT_EQ(call.find("ProfileString"), std::string::npos) << call;
+  for (const std::string& call : caseApi.calls)
+    EXPECT_EQ(call.find("ProfileString"), std::string::npos) << call;
 }
 
 TEST_F(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
@@ -181,10 +189,8 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
     bool visible;
   };
   const Case cases[] = {
-      {{"PrevInstance"}, {}, 0, 13103, true},
-      {{"ScreenWidth"}, {}, 0, 1380, true},
-      {{}, {"SetTop"}, 2235, 13103, true},
-      {{}, {"Width"}, 0, 1380, true},
+      {{"PrevInstance"}, {}, 0, 13103, true}, {{"ScreenWidth"}, {}, 0, 1380, true},
+      {{}, {"SetTop"}, 2235, 13103, true},    {{}, {"Width"}, 0, 1380, true},
       {{}, {"Show"}, 0, 13103, false},
   };
   for (const Case& c : cases) {

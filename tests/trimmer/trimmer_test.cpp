@@ -43,7 +43,9 @@ struct Fixture {
       for (std::size_t x = 0; x < rows[y].size(); ++x) {
         const char c = rows[y][x];
         window->image().Set(static_cast<int>(x), static_cast<int>(y),
-                            c == '.' ? 0x000000 : c == '+' ? 0x000001 : 0x80C0FF);
+                            c == '.'   ? 0x000000
+                            : c == '+' ? 0x000001
+                                       : 0x80C0FF);
       }
     window->twipsPerPixel = 15;  // the unit to restore is twips
   }
@@ -73,9 +75,12 @@ TEST(TrimForm, KeepsExactlyThePixelsThatDifferFromTheKeyColour) {
       {"a row all key colour", {"...", ".#.", "..."}, {{1, 1, 2, 2}}},
       {"a run reaching the right edge", {"..##", "...#"}, {{2, 0, 4, 1}, {3, 1, 4, 2}}},
       {"a one-pixel run", {"....", "..#.", "...."}, {{2, 1, 3, 2}}},
-      {"a hole", {".....", ".###.", ".#.#.", ".###.", "....."},
+      {"a hole",
+       {".....", ".###.", ".#.#.", ".###.", "....."},
        {{1, 1, 4, 2}, {1, 2, 2, 3}, {3, 2, 4, 3}, {1, 3, 4, 4}}},
-      {"one step off the key colour", {"..+..", "+...+"}, {{2, 0, 3, 1}, {0, 1, 1, 2}, {4, 1, 5, 2}}},
+      {"one step off the key colour",
+       {"..+..", "+...+"},
+       {{2, 0, 3, 1}, {0, 1, 1, 2}, {4, 1, 5, 2}}},
       {"all key colour", {"...", "..."}, {}},
   };
   for (const Case& c : cases) {
@@ -169,7 +174,8 @@ TEST(GrabForm, HandsTheMoveToTheWindowManager) {
   Fixture f({".#"});
   cTrimmer trimmer(f.api);
   trimmer.GrabForm(*f.window);
-  EXPECT_EQ(f.api.calls, (std::vector<std::string>{"ReleaseCapture", "SendMessageA 16962 161 2 0"}));
+  EXPECT_EQ(f.api.calls,
+            (std::vector<std::string>{"ReleaseCapture", "SendMessageA 16962 161 2 0"}));
 }
 
 }  // namespace
@@ -190,7 +196,8 @@ TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
 
   EXPECT_EQ(api.rectangles.size(), 247u);
   std::map<int, std::vector<Rect>> byRow;
-  for (const win::RECT& r : api.rectangles) byRow[r.top].push_back({r.left, r.top, r.right, r.bottom});
+  for (const win::RECT& r : api.rectangles)
+    byRow[r.top].push_back({r.left, r.top, r.right, r.bottom});
   for (const int blank : {0, 1, 248, 249}) EXPECT_EQ(byRow.count(blank), 0u) << blank;
   EXPECT_EQ(byRow[113], (std::vector<Rect>{{7, 113, 160, 114}, {162, 113, 168, 114}}));
   for (int y = 2; y <= 247; ++y) {
