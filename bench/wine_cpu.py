@@ -20,7 +20,6 @@ stretch: the program's Windows process, the prefix's Wine server, and Wine's
 other processes of the prefix (explorer, services, ...).
 """
 
-import argparse
 import math
 import os
 import shutil
@@ -29,9 +28,9 @@ import sys
 import threading
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import rig  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import side_by_side  # noqa: E402
+from side_by_side import rig  # noqa: E402
 
 MINIMAL_NAME = "minimal_timer.exe"
 LEFT, TOP = 400, 300
@@ -180,21 +179,11 @@ def print_memory(runs):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--seconds", type=float, default=60)
-    parser.add_argument("--settle", type=float, default=10,
-                        help="seconds after both windows show before measuring")
-    parser.add_argument("--exe", default=os.path.join(ROOT, "build/windows/VorlaneSkellup.exe"))
-    parser.add_argument("--minimal",
-                        default=os.path.join(ROOT, "build/windows/bench", MINIMAL_NAME))
-    parser.add_argument("--work", default=os.path.join(ROOT, "build/windows/bench/wine_cpu"))
-    args = parser.parse_args()
-    for path in (args.exe, args.minimal):
-        if not os.path.exists(path):
-            parser.error(f"{path} is missing: build the windows preset first")
-
-    base = os.path.join(args.work, "base-prefix")
-    rig.make_base_prefix(base)
+    args = side_by_side.arguments(
+        MINIMAL_NAME, "wine_cpu", seconds={"type": float, "default": 60},
+        settle={"type": float, "default": 10,
+                "help": "seconds after both windows show before measuring"})
+    base = side_by_side.base_prefix(args)
     exe = os.path.abspath(args.exe)
     with rig.Desktop("ours", exe, args.work, base) as ours_desk, \
             rig.Desktop("minimal", exe, args.work, base) as minimal_desk:

@@ -17,7 +17,6 @@ Windows are found by polling xdotool and xwininfo (about 12 ms a round), so
 figures are good to about a hundredth of a second.
 """
 
-import argparse
 import os
 import shutil
 import statistics
@@ -25,9 +24,9 @@ import subprocess
 import sys
 import time
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
-import rig  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import side_by_side  # noqa: E402
+from side_by_side import rig  # noqa: E402
 from cases_outline import close_as_a_window_manager  # noqa: E402
 
 MINIMAL_NAME = "minimal_window.exe"
@@ -82,19 +81,9 @@ def wait_for_no_server(desk):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--rounds", type=int, default=9)
-    parser.add_argument("--exe", default=os.path.join(ROOT, "build/windows/VorlaneSkellup.exe"))
-    parser.add_argument("--minimal",
-                        default=os.path.join(ROOT, "build/windows/bench", MINIMAL_NAME))
-    parser.add_argument("--work", default=os.path.join(ROOT, "build/windows/bench/wine_start"))
-    args = parser.parse_args()
-    for path in (args.exe, args.minimal):
-        if not os.path.exists(path):
-            parser.error(f"{path} is missing: build the windows preset first")
-
-    base = os.path.join(args.work, "base-prefix")
-    rig.make_base_prefix(base)
+    args = side_by_side.arguments(MINIMAL_NAME, "wine_start",
+                                  rounds={"type": int, "default": 9})
+    base = side_by_side.base_prefix(args)
     with rig.Desktop("run", os.path.abspath(args.exe), args.work, base) as desk:
         shutil.copy(args.minimal, desk.unix_path(desk.folder + "\\" + MINIMAL_NAME))
         programs = {

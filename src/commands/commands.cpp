@@ -66,6 +66,11 @@ Text Commands::GetLongFileName(Text path) {
   return result;
 }
 
+Text Commands::UpperCased(Text text) {
+  for (char16_t& c : text) c = api_.UpperCase(c);
+  return text;
+}
+
 Text Commands::ReadIniString(const Text& section, const Text& key, const Text& file,
                              const Text& defaultValue) {
   constexpr std::uint32_t kBufferSize = 2048;
@@ -76,12 +81,9 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
   std::int32_t count = 0;
   Attempt([&] { buffer = Text(kBufferSize, u' '); });
   Attempt([&] {
-    Text s = section;
-    for (char16_t& c : s) c = api_.UpperCase(c);
-    Text k = key;
-    for (char16_t& c : k) c = api_.UpperCase(c);
-    upperSection = s;
-    upperKey = k;
+    Text s = UpperCased(section);
+    upperKey = UpperCased(key);
+    upperSection = static_cast<Text&&>(s);
   });
   Attempt([&] {
     if (buffer.size() != kBufferSize) host::Fail();

@@ -36,6 +36,8 @@ class Commands {
   void WriteIniString(const Text& section, const Text& key, const Text& value, const Text& file);
 
  private:
+  Text UpperCased(Text text);
+
   host::Host& host_;
   win::WinApi& api_;
 };

@@ -37,6 +37,12 @@ std::int32_t RoundToInt32(double value) {
   return static_cast<std::int32_t>(rounded);
 }
 
+std::int32_t WindowPixel(float twips, double twipsPerPixel) {
+  const std::int32_t pixel = RoundToInt32(static_cast<double>(twips) / twipsPerPixel);
+  if (pixel < -32768 || pixel > 32767) Fail();
+  return pixel;
+}
+
 float ToSingle(double value) {
   if (std::isnan(value)) Fail();
   if (std::fabs(value) > std::numeric_limits<float>::max()) Fail();

@@ -26,6 +26,11 @@ double Divide(double numerator, double denominator);
 // value is not a number or does not fit.
 std::int32_t RoundToInt32(double value);
 
+// A window position in twips as the pixel a window stands at: the nearest
+// one, a half to the even neighbour; fails outside the 16-bit range of
+// window coordinates.
+std::int32_t WindowPixel(float twips, double twipsPerPixel);
+
 // Narrows to single precision; fails when the value does not fit.
 float ToSingle(double value);
 

@@ -15,14 +15,6 @@ std::string Describe(const char* name, double value) {
   return out.str();
 }
 
-// Like the Windows host: a position must be a pixel a window can stand at.
-// The double keeps the twips as given.
-std::int32_t WindowCoordinate(float twips, float twipsPerPixel) {
-  const std::int32_t pixels = host::RoundToInt32(static_cast<double>(twips) / twipsPerPixel);
-  if (pixels < -32768 || pixels > 32767) host::Fail();
-  return pixels;
-}
-
 }  // namespace
 
 FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings,
@@ -68,7 +60,7 @@ float FakeWindow::Top() {
 
 void FakeWindow::SetTop(float twips) {
   Check("SetTop");
-  WindowCoordinate(twips, twipsPerPixel);
+  host::WindowPixel(twips, twipsPerPixel);  // the double keeps the twips as given
   top = twips;
   log_.push_back(Describe("SetTop", twips));
 }
@@ -80,7 +72,7 @@ float FakeWindow::Left() {
 
 void FakeWindow::SetLeft(float twips) {
   Check("SetLeft");
-  WindowCoordinate(twips, twipsPerPixel);
+  host::WindowPixel(twips, twipsPerPixel);
   left = twips;
   log_.push_back(Describe("SetLeft", twips));
 }

@@ -46,11 +46,11 @@ std::string Describe(const char* name, std::initializer_list<long long> values) 
 
 FakeWinApi::FakeWinApi() {
 #ifdef _WIN32
-  real_ = new win32::Win32Api();
+  real_ = std::make_unique<win32::Win32Api>();
 #endif
 }
 
-FakeWinApi::~FakeWinApi() { delete real_; }
+FakeWinApi::~FakeWinApi() = default;
 
 std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
                                       std::int32_t x, std::int32_t y, std::int32_t cx,

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -68,7 +69,7 @@ class FakeWinApi : public win::WinApi {
 
  private:
   win::RegionHandle nextRegion_ = 0x1000;
-  win::WinApi* real_ = nullptr;  // the Windows functions, in the Windows build
+  std::unique_ptr<win::WinApi> real_;  // the Windows functions, in the Windows build
 };
 
 // Narrow text of a UTF-16 text, for messages and file names.

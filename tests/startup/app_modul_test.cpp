@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "fake_host.h"
 #include "fake_winapi.h"
@@ -19,30 +20,43 @@ using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
 
-// A program whose executable lies in a folder of its own.
-struct StartTest : ::testing::Test {
-  TempFolder folder;
+// One start of the program, with a host and Windows functions of its own.
+struct Start {
   FakeHost host;
   FakeWinApi api;
   app::Program program{host, api};
-  Text iniFile;
 
-  StartTest() {
-    Text path = folder.path();
-    path.pop_back();  // the host reports the folder without its separator
-    host.appPath = path;
-    host.exeName = u"Face";
-    WriteFileBytes(folder.path() + u"Face.exe", "MZ");
-    iniFile = folder.path() + u"Face.ini";
-  }
-  void Save(const std::string& content) { WriteFileBytes(iniFile, content); }
+  testing_support::FakeWindow& window() const { return *host.window; }
+  // What placed and showed the window, in order.
   std::vector<std::string> Placement() const {
     std::vector<std::string> steps;
-    for (const std::string& entry : host.log)
+    for (const std::string& entry : host.log) {
       if (entry.rfind("SetTop", 0) == 0 || entry.rfind("SetLeft", 0) == 0 || entry == "Show")
         steps.push_back(entry);
+    }
     return steps;
   }
+};
+
+// Starts of a program whose executable lies in a folder of its own.
+struct StartTest : ::testing::Test {
+  TempFolder folder;
+  Text iniFile = folder.path() + u"Face.ini";
+  std::unique_ptr<Start> first = InFolder();
+  FakeHost& host = first->host;
+  FakeWinApi& api = first->api;
+  app::Program& program = first->program;
+
+  StartTest() { WriteFileBytes(folder.path() + u"Face.exe", "MZ"); }
+  std::unique_ptr<Start> InFolder() const {
+    auto start = std::make_unique<Start>();
+    Text path = folder.path();
+    path.pop_back();  // the host reports the folder without its separator
+    start->host.appPath = path;
+    start->host.exeName = u"Face";
+    return start;
+  }
+  void Save(const std::string& content) { WriteFileBytes(iniFile, content); }
 };
 
 TEST_F(StartTest, PlacementFollowsTheSavedTexts) {
@@ -69,18 +83,10 @@ TEST_F(StartTest, PlacementFollowsTheSavedTexts) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost caseHost;
-    caseHost.appPath = host.appPath;
-    caseHost.exeName = host.exeName;
-    FakeWinApi caseApi;
-    app::Program caseProgram(caseHost, caseApi);
+    const std::unique_ptr<Start> start = InFolder();
     if (!c.content.empty()) Save(c.content);
-    caseProgram.Main();
-    std::vector<std::string> steps;
-    for (const std::string& entry : caseHost.log)
-      if (entry.rfind("SetTop", 0) == 0 || entry.rfind("SetLeft", 0) == 0 || entry == "Show")
-        steps.push_back(entry);
-    EXPECT_EQ(steps, c.placement);
+    start->program.Main();
+    EXPECT_EQ(start->Placement(), c.placement);
   }
 }
 
@@ -104,13 +110,11 @@ TEST_F(StartTest, TheDefaultPositionRoundsBothWidthsHalfToEvenAndHalvesThem) {
   // (28801 -> 28801 \ 2 = 14400), (2594.5 -> 2594 \ 2 = 1297), (2595.5 -> 2596 \ 2 = 1298)
   for (const Case& c : {Case{28801, 2595, 13103}, Case{28800, 2594.5f, 13103},
                         Case{28800, 2595.5f, 13102}, Case{19200, 2595, 8303}}) {
-    FakeHost caseHost;
-    FakeWinApi caseApi;
-    caseHost.screenWidth = c.screen;
-    app::Program caseProgram(caseHost, caseApi);
-    caseHost.paintPicture = [&](testing_support::FakeWindow& w) { w.width = c.window; };
-    caseProgram.Main();
-    EXPECT_EQ(caseHost.window->left, c.left) << c.screen << " " << c.window;
+    Start start;
+    start.host.screenWidth = c.screen;
+    start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.width = c.window; };
+    start.program.Main();
+    EXPECT_EQ(start.window().left, c.left) << c.screen << " " << c.window;
   }
 }
 
@@ -135,28 +139,24 @@ TEST_F(StartTest, TheSettingsFileLiesBesideTheExecutableUnderItsLongName) {
   for (const Case& c : {Case{u"D:\\Games\\FACE.EXE", u"D:\\Games\\FACE.ini"},
                         Case{u"C:\\Program Files\\Big Face\\Face Watch.exe",
                              u"C:\\Program Files\\Big Face\\Face Watch.ini"}}) {
-    FakeHost caseHost;
-    FakeWinApi caseApi;
-    caseHost.appPath = u"C:\\PROGRA~1\\BIGFAC~1";
-    caseHost.exeName = u"FACEWA~1";
-    caseApi.longPaths[u"C:\\PROGRA~1\\BIGFAC~1\\FACEWA~1.exe"] = c.longPath;
-    app::Program caseProgram(caseHost, caseApi);
-    caseProgram.Main();
-    EXPECT_EQ(caseProgram.commands.IniFile, c.iniFile);
+    Start start;
+    start.host.appPath = u"C:\\PROGRA~1\\BIGFAC~1";
+    start.host.exeName = u"FACEWA~1";
+    start.api.longPaths[u"C:\\PROGRA~1\\BIGFAC~1\\FACEWA~1.exe"] = c.longPath;
+    start.program.Main();
+    EXPECT_EQ(start.program.commands.IniFile, c.iniFile);
   }
 }
 
 TEST_F(StartTest, WithoutAFullSettingsPathNothingIsReadOrWritten) {
-  FakeHost caseHost;
-  FakeWinApi caseApi;
-  caseHost.failing = {"AppPath", "AppExeName"};  // the long path becomes "\.exe"
-  app::Program caseProgram(caseHost, caseApi);
-  caseProgram.Main();
-  EXPECT_EQ(caseProgram.commands.IniFile, u"\\.ini");
-  EXPECT_TRUE(caseHost.window->visible);
-  EXPECT_EQ(caseHost.window->left, 13103);
-  EXPECT_THROW(caseProgram.fMouseWatch().DblClick(), ProgramEnded);
-  for (const std::string& call : caseApi.calls)
+  Start start;
+  start.host.failing = {"AppPath", "AppExeName"};  // the long path becomes "\.exe"
+  start.program.Main();
+  EXPECT_EQ(start.program.commands.IniFile, u"\\.ini");
+  EXPECT_TRUE(start.window().visible);
+  EXPECT_EQ(start.window().left, 13103);
+  EXPECT_THROW(start.program.fMouseWatch().DblClick(), ProgramEnded);
+  for (const std::string& call : start.api.calls)
     EXPECT_EQ(call.find("ProfileString"), std::string::npos) << call;
 }
 
@@ -168,16 +168,12 @@ TEST_F(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
   // Created at 2235 twips from the top and 1380 from the left.
   for (const Case& c : {Case{"1e40", "600", 2235, 600}, Case{"45", "-1e40", 45, 1380},
                         Case{"99999999999", "12", 2235, 12}, Case{"1e999", "nan", 2235, 0}}) {
-    FakeHost caseHost;
-    caseHost.appPath = host.appPath;
-    caseHost.exeName = host.exeName;
-    FakeWinApi caseApi;
-    app::Program caseProgram(caseHost, caseApi);
+    const std::unique_ptr<Start> start = InFolder();
     Save("[Vorlane Skellup]\r\nTop=" + c.top + "\r\nLeft=" + c.left + "\r\n");
-    caseProgram.Main();
-    EXPECT_EQ(caseHost.window->top, c.wantTop) << c.top;
-    EXPECT_EQ(caseHost.window->left, c.wantLeft) << c.left;
-    EXPECT_TRUE(caseHost.window->visible);
+    start->program.Main();
+    EXPECT_EQ(start->window().top, c.wantTop) << c.top;
+    EXPECT_EQ(start->window().left, c.wantLeft) << c.left;
+    EXPECT_TRUE(start->window().visible);
   }
 }
 
@@ -194,16 +190,14 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
       {{}, {"Show"}, 0, 13103, false},
   };
   for (const Case& c : cases) {
-    FakeHost caseHost;
-    FakeWinApi caseApi;
-    caseHost.failing = c.hostFailing;
-    caseHost.paintPicture = [&](testing_support::FakeWindow& w) { w.failing = c.windowFailing; };
-    app::Program caseProgram(caseHost, caseApi);
-    caseProgram.Main();
-    ASSERT_TRUE(caseHost.window);
-    EXPECT_EQ(caseHost.window->top, c.top);
-    EXPECT_EQ(caseHost.window->left, c.left);
-    EXPECT_EQ(caseHost.window->visible, c.visible);
+    Start start;
+    start.host.failing = c.hostFailing;
+    start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.failing = c.windowFailing; };
+    start.program.Main();
+    ASSERT_TRUE(start.host.window);
+    EXPECT_EQ(start.window().top, c.top);
+    EXPECT_EQ(start.window().left, c.left);
+    EXPECT_EQ(start.window().visible, c.visible);
   }
 }
 

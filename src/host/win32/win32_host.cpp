@@ -281,33 +281,20 @@ float Win32Window::Width() {
   return static_cast<float>((rect.right - rect.left) * twipsPerPixelX_);
 }
 
-namespace {
-
-// Window positions are 16-bit pixel coordinates.
-std::int32_t PositionPixel(float twips, double twipsPerPixel) {
-  const std::int32_t pixel = host::RoundToInt32(static_cast<double>(twips) / twipsPerPixel);
-  if (pixel < -32768 || pixel > 32767) host::Fail();
-  return pixel;
-}
-
-}  // namespace
-
-void Win32Window::SetTop(float twips) {
-  const std::int32_t top = PositionPixel(twips, twipsPerPixelY_);
-  const RECT rect = Rect();
-  if (!SetWindowPos(hwnd_, nullptr, rect.left, top, 0, 0,
-                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+void Win32Window::MoveTo(std::int32_t left, std::int32_t top) {
+  if (!SetWindowPos(Live(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     host::Fail();
   }
+}
+
+void Win32Window::SetTop(float twips) {
+  const std::int32_t top = host::WindowPixel(twips, twipsPerPixelY_);
+  MoveTo(Rect().left, top);
 }
 
 void Win32Window::SetLeft(float twips) {
-  const std::int32_t left = PositionPixel(twips, twipsPerPixelX_);
-  const RECT rect = Rect();
-  if (!SetWindowPos(hwnd_, nullptr, left, rect.top, 0, 0,
-                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    host::Fail();
-  }
+  const std::int32_t left = host::WindowPixel(twips, twipsPerPixelX_);
+  MoveTo(left, Rect().top);
 }
 
 void Win32Window::Show() { ShowWindow(Live(), SW_SHOW); }
@@ -352,20 +339,20 @@ Win32Host::Win32Host(HINSTANCE instance) : instance_(instance) {
   twipsPerPixelX_ = TwipsPerPixel(screen, LOGPIXELSX);
   twipsPerPixelY_ = TwipsPerPixel(screen, LOGPIXELSY);
   if (screen != nullptr) ReleaseDC(nullptr, screen);
+  // Asked once: both the folder and the name come from it.
+  host::Attempt([&] { modulePath_ = ModulePath(); });
 }
 
 Win32Host::~Win32Host() = default;
 
 host::Text Win32Host::AppPath() {
-  const host::Text path = ModulePath();
-  host::Text folder = path.substr(0, LastBackslash(path));
+  host::Text folder = modulePath_.substr(0, LastBackslash(modulePath_));
   if (!folder.empty() && folder.back() == u':') folder += u'\\';  // a drive's root
   return folder;
 }
 
 host::Text Win32Host::AppExeName() {
-  const host::Text path = ModulePath();
-  host::Text name = path.substr(LastBackslash(path) + 1);
+  host::Text name = modulePath_.substr(LastBackslash(modulePath_) + 1);
   const std::size_t dot = name.rfind(u'.');
   if (dot != host::Text::npos) name.resize(dot);
   return name;

@@ -69,6 +69,7 @@ class Win32Window final : public host::Window {
 
  private:
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  void MoveTo(std::int32_t left, std::int32_t top);
   template <class Event>
   void Raise(Event&& event);
   void RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam);
@@ -125,6 +126,7 @@ class Win32Host final : public host::Host {
   };
 
   HINSTANCE instance_;
+  host::Text modulePath_;  // the executable's full path; empty if unknown
   bool prevInstance_ = false;
   double twipsPerPixelX_ = 15;
   double twipsPerPixelY_ = 15;
