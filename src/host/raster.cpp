@@ -19,6 +19,11 @@ void PixelBox::Include(const PixelBox& other) {
   bottom = std::max(bottom, other.bottom);
 }
 
+PixelBox PixelBox::Intersection(const PixelBox& other) const {
+  return {std::max(left, other.left), std::max(top, other.top), std::min(right, other.right),
+          std::min(bottom, other.bottom)};
+}
+
 std::uint32_t Raster::Get(std::int32_t x, std::int32_t y) const {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
   return SwapRedBlue(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
@@ -36,29 +41,41 @@ void Raster::Fill(std::uint32_t colour) {
               SwapRedBlue(colour) & 0x00FFFFFFu);
 }
 
-PixelBox Raster::Circle(float cx, float cy, float radius, std::uint32_t outline,
-                        std::uint32_t fill) {
+bool Raster::CanDrawCircle(float cx, float cy, float radius) {
+  return std::isfinite(cx) && std::isfinite(cy) && std::isfinite(radius) && radius >= 0;
+}
+
+PixelBox Raster::CircleBox(float cx, float cy, float radius) const {
   const double x0 = cx;
   const double y0 = cy;
   const double r = radius;
-  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(r) || r < 0) Fail();
-  // The box is clipped in doubles, so a centre far off the raster is no
-  // trouble.
+  // Clipped in doubles, so a centre far off the raster is no trouble.
   const double left = std::max(std::ceil(x0 - r), 0.0);
   const double top = std::max(std::ceil(y0 - r), 0.0);
   const double right = std::min(std::floor(x0 + r) + 1, static_cast<double>(width_));
   const double bottom = std::min(std::floor(y0 + r) + 1, static_cast<double>(height_));
   if (right <= left || bottom <= top) return PixelBox{};
-  const PixelBox box{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
-                     static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+  return PixelBox{static_cast<std::int32_t>(left), static_cast<std::int32_t>(top),
+                  static_cast<std::int32_t>(right), static_cast<std::int32_t>(bottom)};
+}
+
+PixelBox Raster::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill,
+                        const PixelBox* clip) {
+  if (!CanDrawCircle(cx, cy, radius)) Fail();
+  const PixelBox box = CircleBox(cx, cy, radius);
+  const PixelBox drawn = clip != nullptr ? box.Intersection(*clip) : box;
+  if (drawn.Empty()) return box;
+  const double x0 = cx;
+  const double y0 = cy;
+  const double r = radius;
   const double outer = r * r;
   const double inner = r >= 1 ? (r - 1) * (r - 1) : -1;
   const std::uint32_t rim = SwapRedBlue(outline) & 0x00FFFFFFu;
   const std::uint32_t inside = SwapRedBlue(fill) & 0x00FFFFFFu;
-  for (std::int32_t y = box.top; y < box.bottom; ++y) {
+  for (std::int32_t y = drawn.top; y < drawn.bottom; ++y) {
     const double dy = y - y0;
     std::uint32_t* row = pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    for (std::int32_t x = box.left; x < box.right; ++x) {
+    for (std::int32_t x = drawn.left; x < drawn.right; ++x) {
       const double dx = x - x0;
       const double d2 = dx * dx + dy * dy;
       if (d2 > outer) continue;

@@ -14,6 +14,8 @@ struct PixelBox {
   std::int32_t bottom = 0;  // exclusive
   bool Empty() const { return right <= left || bottom <= top; }
   void Include(const PixelBox& other);
+  PixelBox Intersection(const PixelBox& other) const;
+  bool Overlaps(const PixelBox& other) const { return !Intersection(other).Empty(); }
 };
 
 class Raster {
@@ -37,8 +39,15 @@ class Raster {
   // at most the other's minus d: a pupil never leaves the white it is drawn
   // on. Covered pixels farther than radius - 1 from the centre form the
   // rim, drawn in the outline colour; the rest is the inside, in the fill
-  // colour. Returns the pixels it may have touched, clipped to the raster.
-  PixelBox Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill);
+  // colour. Draws only within the clip box when one is given. Returns the
+  // pixels it may have touched, clipped to the raster (not to the box).
+  PixelBox Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill,
+                  const PixelBox* clip = nullptr);
+  // Whether Circle() takes these: a finite centre and a finite radius of at
+  // least 0.
+  static bool CanDrawCircle(float cx, float cy, float radius);
+  // The pixels a circle may cover, clipped to the raster.
+  PixelBox CircleBox(float cx, float cy, float radius) const;
 
   // Copies the pixels of a box from another raster of the same size.
   void CopyFrom(const Raster& source, const PixelBox& box);

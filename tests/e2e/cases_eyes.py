@@ -5,7 +5,9 @@ import os
 import re
 import struct
 import subprocess
+import time
 
+from cases_faults import probe
 from rig import CaseFailed, Image, case, expect, ini_text, TPP, wait_for
 
 # Eye centres in client pixels, as the face window paints them.
@@ -197,3 +199,16 @@ def eyes_follow_with_the_window_off_the_top_left(desk):
         ("far below", (30, 1079)),
         ("far right", (1919, 12)),
     ))
+
+
+@case
+def eyes_come_back_after_a_repaint(desk):
+    """A repaint shows the bare picture; the next tick paints the eyes again,
+    though the pointer has not moved."""
+    _, window = start_at(desk, 400, 300)
+    pointer = (700, 600)  # down and right: the pupils are off the picture's eyes
+    check_eyes(desk, window, pointer, "before the repaint")
+    for _ in range(3):
+        probe(desk, "repaint", "Form1")
+        time.sleep(0.5)  # some ticks
+        check_eyes(desk, window, pointer, "after a repaint")

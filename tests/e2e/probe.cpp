@@ -8,6 +8,8 @@
 //                                 writes Top, then Left, into each file
 //   probe read SECTION FILE...    prints Top and Left of each file, one file a
 //                                 line, as the profile functions read them
+//   probe repaint TITLE           has the window of that title repainted, and
+//                                 returns once it has been
 //
 // Under Wine, GetGuiResources and GetProcessHandleCount answer 0, so the
 // figures that matter are gathered where Wine keeps them: handles from the
@@ -257,6 +259,21 @@ int Read(int argc, char** argv) {
   return 0;
 }
 
+// As when another window uncovers it: the system asks the window to paint
+// itself anew, and waits until it has.
+int Repaint(const char* title) {
+  HWND window = FindWindowW(nullptr, Wide(title).c_str());
+  if (window == nullptr) {
+    std::printf("no window titled %s\n", title);
+    return 1;
+  }
+  if (!RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW)) {
+    std::printf("RedrawWindow failed: %lu\n", GetLastError());
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -268,10 +285,12 @@ int main(int argc, char** argv) {
     result = Write(argc, argv);
   } else if (command == "read" && argc >= 4) {
     result = Read(argc, argv);
+  } else if (command == "repaint" && argc == 3) {
+    result = Repaint(argv[2]);
   } else {
     std::fprintf(stderr,
                  "usage: probe counts NAME | write SECTION FILE TOP LEFT... | "
-                 "read SECTION FILE...\n");
+                 "read SECTION FILE... | repaint TITLE\n");
   }
   std::fflush(stdout);
   return result;

@@ -102,14 +102,15 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
   const std::int32_t top = host::RoundToInt32(settings.topTwips / twipsPerPixelY_);
 
   image_.Create(width, height);
-  frame_.Create(width, height);
+  next_.Create(width, height);
   shown_.Create(width, height);
   image_.Pixels().Fill(settings.backColor);
   if (settings.pictureResource != 0) {
     CopyPicture(instance, settings.pictureResource);
     hasPicture_ = true;
   }
-  frame_.Pixels().CopyFrom(image_.Pixels(), {0, 0, width, height});
+  next_.Pixels().CopyFrom(image_.Pixels(), {0, 0, width, height});
+  frame_ = host::Frame(next_.Pixels(), shown_.Pixels());
 
   // A tool window stays out of the taskbar and Alt-Tab. No frame: the window
   // rectangle is the client area.
@@ -175,17 +176,18 @@ void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lPar
 }
 
 void Win32Window::ShowDrawing() {
-  if (pending_.Empty() || hwnd_ == nullptr) return;
+  if (hwnd_ == nullptr) return;
   // Only what differs from the screen goes out: a tick whose eyes look where
   // they looked before copies nothing.
-  const host::PixelBox changed = frame_.Pixels().Differences(shown_.Pixels(), pending_);
-  pending_ = {};
+  const host::PixelBox changed = frame_.Changes();
   if (changed.Empty()) return;
   if (screenDc_ == nullptr) screenDc_ = GetDC(hwnd_);  // kept: the class owns it
   if (screenDc_ != nullptr &&
       BitBlt(screenDc_, changed.left, changed.top, changed.right - changed.left,
-             changed.bottom - changed.top, frame_.Dc(), changed.left, changed.top, SRCCOPY)) {
-    shown_.Pixels().CopyFrom(frame_.Pixels(), changed);
+             changed.bottom - changed.top, next_.Dc(), changed.left, changed.top, SRCCOPY)) {
+    frame_.Shown(changed);
+  } else {
+    frame_.NotShown(changed);
   }
 }
 
@@ -196,10 +198,13 @@ void Win32Window::Paint() {
                            paint.rcPaint.bottom};
   if (dc != nullptr && !box.Empty()) {
     // Drawing that is not in the persistent image is lost here.
-    frame_.Pixels().CopyFrom(image_.Pixels(), box);
-    BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, frame_.Dc(), box.left,
-           box.top, SRCCOPY);
-    shown_.Pixels().CopyFrom(frame_.Pixels(), box);
+    frame_.Restore(image_.Pixels(), box);
+    if (BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, next_.Dc(),
+               box.left, box.top, SRCCOPY)) {
+      frame_.Shown(box);
+    } else {
+      frame_.NotShown(box);
+    }
   }
   EndPaint(hwnd_, &paint);
 }
@@ -325,7 +330,7 @@ void Win32Window::Circle(float x, float y, float radius, host::Colour outline) {
       InvalidateRect(hwnd, &rect, FALSE);
     }
   } else {
-    pending_.Include(frame_.Pixels().Circle(cx, cy, r, outline, fillColor_));
+    frame_.Circle(cx, cy, r, outline, fillColor_);
   }
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "host/frame.h"
 #include "host/host.h"
 #include "host/raster.h"
 
@@ -88,9 +89,9 @@ class Win32Window final : public host::Window {
   HWND hwnd_ = nullptr;
   HDC screenDc_ = nullptr;  // the window's own DC
   Surface image_;           // the persistent image
-  Surface frame_;           // what the screen shows, once pending_ is out
+  Surface next_;            // what the screen is to show
   Surface shown_;           // what the screen shows now
-  host::PixelBox pending_;  // drawn into frame_ but not yet on the screen
+  host::Frame frame_;       // draws into next_ and tells what differs from shown_
   bool hasPicture_ = false;
   std::int16_t scaleMode_;
   bool autoRedraw_;

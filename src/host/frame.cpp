@@ -1,0 +1,88 @@
+#include "host/frame.h"
+
+#include <algorithm>
+
+#include "host/failure.h"
+
+namespace host {
+
+void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill) {
+  if (!Raster::CanDrawCircle(cx, cy, radius)) Fail();
+  if (keptCount_ == kCircles) DrawKept();  // more than it keeps: drawn now
+  kept_[keptCount_++] = {cx, cy, radius, outline, fill};
+}
+
+PixelBox Frame::Changes() {
+  if (keptCount_ > 0) {
+    if (drawnKnown_ && drawnCount_ == keptCount_) {
+      RedrawWhereKeptDiffer();
+    } else {
+      DrawKept();
+    }
+  }
+  PixelBox changed;
+  for (std::size_t i = 0; i < dirty_.count; ++i) {
+    changed.Include(frame_.Differences(shown_, dirty_.boxes[i]));
+  }
+  dirty_.count = 0;
+  return changed;
+}
+
+void Frame::Shown(const PixelBox& box) { shown_.CopyFrom(frame_, box); }
+
+void Frame::NotShown(const PixelBox& box) { dirty_.Add(box); }
+
+void Frame::Restore(const Raster& picture, const PixelBox& box) {
+  frame_.CopyFrom(picture, box);
+  drawnKnown_ = false;
+}
+
+void Frame::DrawKept() {
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    const CircleSpec& c = kept_[i];
+    dirty_.Add(frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill));
+  }
+  RememberKeptAsDrawn();
+}
+
+void Frame::RedrawWhereKeptDiffer() {
+  BoxSet redraw;
+  for (std::size_t i = 0; i < keptCount_; ++i) {
+    if (kept_[i] == drawn_[i]) continue;
+    redraw.Add(BoxOf(drawn_[i]));  // what the old circle covered
+    redraw.Add(BoxOf(kept_[i]));
+  }
+  for (std::size_t b = 0; b < redraw.count; ++b) {
+    const PixelBox& box = redraw.boxes[b];
+    for (std::size_t i = 0; i < keptCount_; ++i) {
+      const CircleSpec& c = kept_[i];
+      if (BoxOf(c).Overlaps(box)) frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill, &box);
+    }
+    dirty_.Add(box);
+  }
+  RememberKeptAsDrawn();
+}
+
+void Frame::RememberKeptAsDrawn() {
+  std::copy_n(kept_, keptCount_, drawn_);
+  drawnCount_ = keptCount_;
+  drawnKnown_ = true;
+  keptCount_ = 0;
+}
+
+void Frame::BoxSet::Add(const PixelBox& box) {
+  if (box.Empty()) return;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (boxes[i].Overlaps(box)) {
+      boxes[i].Include(box);
+      return;
+    }
+  }
+  if (count < kBoxes) {
+    boxes[count++] = box;
+  } else {
+    boxes[kBoxes - 1].Include(box);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,78 @@
+// What a window's drawing goes through on its way to the screen: an
+// off-screen copy of the picture (the frame) and a copy of what the screen
+// shows now, so that an event's drawing goes out as just the pixels it
+// changed, in one piece, once the event is over.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/raster.h"
+
+namespace host {
+
+class Frame {
+ public:
+  Frame() = default;
+  // Both rasters have the window's size and start as the same picture.
+  Frame(Raster frame, Raster shown) : frame_(frame), shown_(shown) {}
+
+  // Keeps a filled circle (as Raster::Circle draws it) to be drawn when the
+  // event ends; fails at once on a circle that can't be drawn.
+  void Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill);
+
+  // Draws what the event kept and gives the smallest box holding every pixel
+  // that now differs from the screen; empty when the screen is up to date.
+  // When the event drew as many circles as were drawn last, only the pixels
+  // of circles that differ from their counterparts are drawn again: every
+  // other pixel is covered by the same circles in the same order as before,
+  // and a circle sets its pixels whatever they held. So a tick with the
+  // pointer still draws nothing, and a moving one just its pupils.
+  PixelBox Changes();
+
+  // The box given by Changes() has reached the screen, or has not: then it
+  // is compared again next time.
+  void Shown(const PixelBox& box);
+  void NotShown(const PixelBox& box);
+
+  // The screen is to show the picture again within a box, without drawing.
+  void Restore(const Raster& picture, const PixelBox& box);
+
+ private:
+  struct CircleSpec {
+    float cx;
+    float cy;
+    float radius;
+    std::uint32_t outline;
+    std::uint32_t fill;
+    friend bool operator==(const CircleSpec&, const CircleSpec&) = default;
+  };
+  static constexpr std::size_t kCircles = 8;  // the eyes take four
+  static constexpr std::size_t kBoxes = 4;    // the eyes need two
+
+  // A few boxes apart from each other, so that the empty space between the
+  // two eyes is never compared: a box that overlaps another joins it, and
+  // when there is no room the last one grows to hold it.
+  struct BoxSet {
+    PixelBox boxes[kBoxes] = {};
+    std::size_t count = 0;
+    void Add(const PixelBox& box);
+  };
+
+  PixelBox BoxOf(const CircleSpec& c) const { return frame_.CircleBox(c.cx, c.cy, c.radius); }
+  void DrawKept();
+  void RedrawWhereKeptDiffer();
+  void RememberKeptAsDrawn();
+
+  Raster frame_{nullptr, 0, 0};
+  Raster shown_{nullptr, 0, 0};
+  CircleSpec kept_[kCircles] = {};
+  std::size_t keptCount_ = 0;
+  // The circles drawn last, so on top of the frame unless drawnKnown_ is false.
+  CircleSpec drawn_[kCircles] = {};
+  std::size_t drawnCount_ = 0;
+  bool drawnKnown_ = false;
+  BoxSet dirty_;  // where the frame may differ from the screen
+};
+
+}  // namespace host

@@ -1,0 +1,145 @@
+#include "host/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "host/failure.h"
+
+namespace {
+
+constexpr std::int32_t kSize = 40;
+constexpr host::PixelBox kAll{0, 0, kSize, kSize};
+
+struct Pixels {
+  std::vector<std::uint32_t> data = std::vector<std::uint32_t>(kSize * kSize, 0x123456);
+  host::Raster raster{data.data(), kSize, kSize};
+};
+
+struct Circle {
+  float cx, cy, radius;
+  std::uint32_t colour;
+};
+
+// One event: optionally the system repaints a box first, then circles are drawn.
+struct Event {
+  std::vector<Circle> circles;
+  host::PixelBox repaint{};
+};
+
+std::vector<Circle> Eyes(float pupilX, float pupilY) {
+  return {{10, 12, 6, 0xFFFFFF},
+          {28, 12, 6, 0xFFFFFF},
+          {pupilX, pupilY, 2, 0},
+          {pupilX + 18, pupilY, 2, 0}};
+}
+
+std::vector<Circle> Rings(int count) {
+  std::vector<Circle> rings;
+  for (int i = 0; i < count; ++i) {
+    rings.push_back(
+        {20, 20, static_cast<float>(count - i), static_cast<std::uint32_t>(0x10 * (i + 1))});
+  }
+  return rings;
+}
+
+struct Script {
+  const char* name;
+  std::vector<Event> events;
+};
+
+// After every event the frame holds exactly what drawing each circle at once
+// would give, and the box from Changes() holds every pixel that differs from
+// what the screen showed before.
+TEST(Frame, ShowsWhatDrawingStraightAwayWouldShow) {
+  const std::vector<Script> scripts = {
+      {"eyes still", {{Eyes(10, 12)}, {Eyes(10, 12)}, {Eyes(10, 12)}}},
+      {"pupils moving", {{Eyes(10, 12)}, {Eyes(12, 13)}, {Eyes(8, 10)}, {Eyes(8, 10)}}},
+      {"repaint between still ticks",
+       {{Eyes(9, 12)},
+        {Eyes(9, 12), {5, 5, 30, 20}},
+        {Eyes(9, 12)},
+        {{}, {0, 0, 40, 40}},
+        {Eyes(9, 12)}}},
+      {"events that draw nothing", {{Eyes(11, 11)}, {}, {Eyes(11, 11)}, {}, {Eyes(12, 11)}}},
+      {"more circles than it keeps", {{Rings(11)}, {Rings(11)}, {Rings(9)}, {Rings(11)}}},
+      {"the same circles in another order",
+       {{{{20, 20, 5, 0xAA}, {22, 20, 5, 0xBB}}}, {{{22, 20, 5, 0xBB}, {20, 20, 5, 0xAA}}}}},
+      {"off the edge", {{{{-2, 3, 6, 0xAA}, {39.5f, 39, 6, 0xBB}}}, {{{-2, 3, 6, 0xAA}}}}},
+  };
+  for (const Script& script : scripts) {
+    SCOPED_TRACE(script.name);
+    Pixels picture, next, shown, expected;
+    picture.raster.Set(11, 12, 0xABCDEF);
+    next.raster.CopyFrom(picture.raster, kAll);
+    shown.raster.CopyFrom(picture.raster, kAll);
+    expected.raster.CopyFrom(picture.raster, kAll);
+    host::Frame frame(next.raster, shown.raster);
+    for (std::size_t e = 0; e < script.events.size(); ++e) {
+      SCOPED_TRACE(e);
+      const Event& event = script.events[e];
+      if (!event.repaint.Empty()) {
+        frame.Restore(picture.raster, event.repaint);
+        frame.Shown(event.repaint);
+        expected.raster.CopyFrom(picture.raster, event.repaint);
+      }
+      for (const Circle& c : event.circles) {
+        frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
+        expected.raster.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
+      }
+      Pixels before;
+      before.raster.CopyFrom(shown.raster, kAll);
+      const host::PixelBox changed = frame.Changes();
+      ASSERT_TRUE(next.raster.Differences(expected.raster, kAll).Empty());
+      // Nothing differs outside the box.
+      Pixels outside;
+      outside.raster.CopyFrom(next.raster, kAll);
+      outside.raster.CopyFrom(before.raster, changed);
+      ASSERT_TRUE(outside.raster.Differences(before.raster, kAll).Empty());
+      frame.Shown(changed);
+      ASSERT_TRUE(shown.raster.Differences(expected.raster, kAll).Empty());
+    }
+  }
+}
+
+TEST(Frame, AMovedPupilChangesOnlyThePixelsItLeftAndTook) {
+  Pixels next, shown;
+  host::Frame frame(next.raster, shown.raster);
+  for (const Circle& c : Eyes(10, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
+  frame.Shown(frame.Changes());
+  for (const Circle& c : Eyes(11, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
+  const host::PixelBox changed = frame.Changes();
+  // Both pupils moved one pixel right: from x 8..12 and 26..30 to 9..13 and 27..31.
+  EXPECT_EQ((std::vector<int>{changed.left, changed.top, changed.right, changed.bottom}),
+            (std::vector<int>{8, 10, 32, 15}));
+}
+
+TEST(Frame, ACopyThatFailedIsComparedAgain) {
+  Pixels next, shown;
+  host::Frame frame(next.raster, shown.raster);
+  frame.Circle(5, 5, 2, 0xAA, 0xAA);
+  const host::PixelBox changed = frame.Changes();
+  ASSERT_FALSE(changed.Empty());
+  frame.NotShown(changed);
+  frame.Circle(5, 5, 2, 0xAA, 0xAA);  // the same circle: not drawn again
+  const host::PixelBox again = frame.Changes();
+  EXPECT_EQ((std::vector<int>{again.left, again.top, again.right, again.bottom}),
+            (std::vector<int>{changed.left, changed.top, changed.right, changed.bottom}));
+  frame.Shown(again);
+  frame.Circle(5, 5, 2, 0xAA, 0xAA);
+  EXPECT_TRUE(frame.Changes().Empty());
+}
+
+TEST(Frame, ACircleThatCantBeDrawnFailsAtOnceAndIsNotKept) {
+  Pixels next, shown;
+  host::Frame frame(next.raster, shown.raster);
+  for (const Circle c : {Circle{NAN, 5, 2, 0}, Circle{5, INFINITY, 2, 0}, Circle{5, 5, -1, 0},
+                         Circle{5, 5, NAN, 0}}) {
+    EXPECT_THROW(frame.Circle(c.cx, c.cy, c.radius, 0xAA, 0xAA), host::Failure);
+  }
+  EXPECT_TRUE(frame.Changes().Empty());
+}
+
+}  // namespace
