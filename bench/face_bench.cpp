@@ -36,7 +36,10 @@ void LoadFace(bench::LeanWindow& window) {
     for (int x = 0; x < 173; ++x) image.Set(x, y, face.At(x, y));
 }
 
+// One tick and its way to the screen. With the pointer moving, every tick
+// works out new pupils; with it still, every tick draws what is there.
 void BM_EyeTrackerTick(benchmark::State& state) {
+  const bool moving = state.range(0) != 0;
   bench::LeanWindow window(173, 250);
   bench::CountingApi api;
   NullHost host(window);
@@ -46,17 +49,19 @@ void BM_EyeTrackerTick(benchmark::State& state) {
   long ticks = 0;
   const long before = bench::Allocations();
   for (auto _ : state) {
-    // The pointer circles the face, so every tick works out new pupils.
-    api.cursor = {static_cast<std::int32_t>(ticks % 600) - 100,
-                  static_cast<std::int32_t>(ticks % 300)};
+    if (moving) {
+      api.cursor = {static_cast<std::int32_t>(ticks % 600) - 100,
+                    static_cast<std::int32_t>(ticks % 300)};
+    }
     face.EyeTracker();
+    window.EndEvent();
     ++ticks;
   }
-  benchmark::DoNotOptimize(window.dirty);
+  benchmark::DoNotOptimize(window.shown);
   state.counters["allocations_per_tick"] =
       static_cast<double>(bench::Allocations() - before) / static_cast<double>(ticks);
 }
-BENCHMARK(BM_EyeTrackerTick);
+BENCHMARK(BM_EyeTrackerTick)->ArgName("moving")->Arg(1)->Arg(0);
 
 void BM_TrimFace(benchmark::State& state) {
   bench::LeanWindow window(173, 250);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "host/frame.h"
 #include "host/host.h"
 #include "host/raster.h"
 #include "host/winapi.h"
@@ -17,10 +18,20 @@ class LeanWindow final : public host::Window {
       : width_(width),
         height_(height),
         image_(static_cast<std::size_t>(width * height), 0xFFFFFF),
-        screen_(image_) {}
+        next_(image_),
+        screen_(image_),
+        frame_(host::Raster(next_.data(), width, height),
+               host::Raster(screen_.data(), width, height)) {}
 
   std::vector<std::uint32_t>& image() { return image_; }
-  host::PixelBox dirty;
+  host::PixelBox shown;
+
+  // What the Windows host does once an event is over: the changed pixels
+  // go to the screen.
+  void EndEvent() {
+    shown = frame_.Changes();
+    frame_.Shown(shown);
+  }
 
   win::WindowHandle Handle() override { return 1; }
   float Top() override { return 0; }
@@ -42,13 +53,13 @@ class LeanWindow final : public host::Window {
   }
   void SetFillColor(host::Colour colour) override { fill_ = colour; }
   void Circle(float x, float y, float radius, host::Colour outline) override {
-    host::Raster screen(screen_.data(), width_, height_);
-    dirty.Include(screen.Circle(x, y, radius, outline, fill_));
+    frame_.Circle(x, y, radius, outline, fill_);
   }
 
  private:
   std::int32_t width_, height_;
-  std::vector<std::uint32_t> image_, screen_;
+  std::vector<std::uint32_t> image_, next_, screen_;
+  host::Frame frame_;
   std::int16_t unit_ = host::kUnitPixels;
   bool autoRedraw_ = false;
   host::Colour fill_ = 0;

@@ -1,7 +1,9 @@
 // The least a program with the face window's timer can do: a plain 173 x 250
 // popup and a 70 ms timer whose tick reads the window's rectangle and the
 // pointer and draws nothing. bench/wine_cpu.py sets the face program's CPU
-// against this one's.
+// against this one's. Like any window it shows the standard arrow over
+// itself: without a class cursor Windows sets none on each mouse move, and
+// the pointer keeps whatever shape it came in with.
 
 #include <windows.h>
 
@@ -31,6 +33,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = WindowProc;
   windowClass.hInstance = instance;
+  windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = L"MinimalTimer";
   if (RegisterClassW(&windowClass) == 0) return 1;

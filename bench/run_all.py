@@ -28,9 +28,10 @@ def native():
                          capture_output=True, text=True, check=True).stdout
     medians = {b["run_name"]: b for b in json.loads(out)["benchmarks"]
                if b.get("aggregate_name") == "median"}
-    tick = medians["BM_EyeTrackerTick"]
+    moving, still = medians["BM_EyeTrackerTick/moving:1"], medians["BM_EyeTrackerTick/moving:0"]
     trim, floor = medians["BM_TrimFace"], medians["BM_PixelLoopFloor"]
-    return [("tick, native (µs)", tick["cpu_time"] / 1000, None),
+    return [("tick, native, pointer moving (µs)", moving["cpu_time"] / 1000, None),
+            ("tick, native, pointer still (µs)", still["cpu_time"] / 1000, None),
             ("shaping the face, native (µs)", trim["cpu_time"], floor["cpu_time"])]
 
 
@@ -44,15 +45,19 @@ def run_script(name, *args):
     return out.stdout
 
 
-def wine_cpu(seconds):
-    out = run_script("wine_cpu.py", "--seconds", str(seconds))
+def wine_cpu(seconds, rounds):
+    out = run_script("wine_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds))
     rows = []
     for block in out.split("\n\n"):
         title = block.strip().splitlines()[0] if block.strip() else ""
         for line in block.splitlines():
-            m = re.match(r"\s+program \+ server\s+([\d.]+)\s+([\d.]+)", line)
+            m = re.match(r"\s+program \+ server\s+([\d.]+)\s+([\d.]+)\s+\S+\s+\S+\s+([\d.]+)",
+                         line)
             if m:
-                rows.append((f"CPU s per {seconds:g} s, {title.split(':')[0]}", float(m[1]),
+                stretch = title.split(":")[0]
+                rows.append((f"CPU s over {seconds * rounds:g} s, {stretch}", float(m[1]),
+                             float(m[2])))
+                rows.append(("  reference: one copy to the window a tick", float(m[3]),
                              float(m[2])))
             m = re.match(r"\s+peak resident\s+(\d+)\s+(\d+)", line)
             if m:
@@ -72,12 +77,13 @@ def wine_start(rounds):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--seconds", type=float, default=60, help="per CPU stretch")
+    parser.add_argument("--seconds", type=float, default=40, help="per CPU stretch and round")
+    parser.add_argument("--cpu-rounds", type=int, default=3, help="runs of the programs for CPU")
     parser.add_argument("--rounds", type=int, default=15, help="starts of each program")
     args = parser.parse_args()
     rows = native()
     rows.append(("executable size (bytes)", os.path.getsize(EXE), os.path.getsize(MINIMAL_WINDOW)))
-    rows += wine_cpu(args.seconds)
+    rows += wine_cpu(args.seconds, args.cpu_rounds)
     rows += wine_start(args.rounds)
     print(f"\n{'figure':<62}{'ours':>12}{'floor':>12}{'ratio':>8}")
     for figure, ours, floor in rows:

@@ -1,23 +1,33 @@
 #!/usr/bin/env python3
 """CPU time under Wine while running: the face program against a minimal timer program.
 
-    bench/wine_cpu.py [--seconds N] [--settle N] [--exe FILE] [--minimal FILE] [--work DIR]
+    bench/wine_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE] [--minimal FILE] [--work DIR]
 
-Both programs run at the same time, each on its own X display with its own
-Wine prefix, so the machine's drifts touch both alike. Each window sits at
-(400, 300). Three stretches of --seconds each, measured on both at once:
+Three programs run at the same time, each on its own X display with its own
+Wine prefix, so the machine's drifts touch them alike: the face program; the
+minimal program (minimal_timer.cpp), whose tick makes only the two queries;
+and, for reference, the minimal program plus one small copy to its window
+each tick (minimal_paint.cpp): what any painting costs under Wine. Each
+window sits at (400, 300). They all share one processor, so that none gets a
+faster or less busy one. Each round starts them afresh, the programs taking
+the displays and prefixes in turn, waits until Wine's start-up work is over
+(its server saves the registry about 30 s after starting) and measures three
+stretches of --seconds each on all at once:
 
   still    the pointer rests off the window;
-  around   the pointer circles the face outside both windows, a step every
+  around   the pointer circles the face outside the windows, a step every
            50 ms: no mouse messages, only the eyes have to follow;
   over     the same on a small circle inside the face outline (and so inside
-           the minimal program's plain rectangle): mouse messages for both.
+           the others' plain rectangles): mouse messages for all.
 
 The laps go through one xdotool per lap, so the driving itself costs little.
 
-Figures are CPU seconds (user + system, from /proc/PID/stat) over the
-stretch: the program's Windows process, the prefix's Wine server, and Wine's
-other processes of the prefix (explorer, services, ...).
+Figures are CPU seconds (run time on a processor, from /proc), summed over
+the rounds: the program's Windows process, the prefix's Wine server, and
+Wine's other processes of the prefix (explorer, services, ...). Single
+stretches differ by several hundredths even between two copies of one
+program, hence the rounds; the range column gives the lowest and highest
+ratio of single rounds.
 """
 
 import math
@@ -33,21 +43,30 @@ import side_by_side  # noqa: E402
 from side_by_side import rig  # noqa: E402
 
 MINIMAL_NAME = "minimal_timer.exe"
+PAINT_NAME = "minimal_paint.exe"
 LEFT, TOP = 400, 300
 CENTRE = (LEFT + rig.FACE_W // 2, TOP + rig.FACE_H // 2)
 # Clear of the window's corners (152 pixels away); well inside the face outline.
 AROUND, OVER = 180, 50
 STILL_AT = (150, 150)
-TICK = os.sysconf("SC_CLK_TCK")
 
 
 def cpu_seconds(pid):
+    """CPU time of the process's threads so far, to the nanosecond: the
+    scheduler's run time of each thread (/proc/PID/task/TID/schedstat), where
+    /proc/PID/stat counts only whole clock ticks of 10 ms."""
     try:
-        with open(f"/proc/{pid}/stat") as f:
-            fields = f.read().rsplit(")", 1)[1].split()
+        tasks = os.listdir(f"/proc/{pid}/task")
     except OSError:
         return None
-    return (int(fields[11]) + int(fields[12])) / TICK  # utime, stime
+    total = 0
+    for task in tasks:
+        try:
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+        except (OSError, IndexError, ValueError):
+            continue  # the thread ended meanwhile
+    return total / 1e9
 
 
 def prefix_processes(prefix):
@@ -74,7 +93,23 @@ class Run:
     def __init__(self, name, desk, path, title):
         self.name, self.desk, self.path, self.title = name, desk, path, title
         self.process = desk.start(path)
-        rig.wait_for(self.window, 60, f"the window of {name}")
+        try:
+            rig.wait_for(self.window, 60, f"the window of {name}")
+        except rig.CaseFailed:
+            raise SystemExit(f"{name}: no window within 60 s; {self.state()}") from None
+
+    def state(self):
+        """What the prefix's processes and the display hold, for a failure."""
+        processes = []
+        for pid, name in sorted(prefix_processes(self.desk.prefix).items()):
+            try:
+                with open(f"/proc/{pid}/stat") as f:
+                    processes.append(f"{name}({pid}) {f.read().rsplit(')', 1)[1].split()[0]}")
+            except OSError:
+                continue
+        tree = subprocess.run(["xwininfo", "-root", "-children"], env=self.desk.env,
+                              capture_output=True, text=True).stdout
+        return f"processes: {', '.join(processes)}; windows of the display:\n{tree}"
 
     def window(self):
         out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$"],
@@ -148,13 +183,32 @@ def measure(runs, seconds):
     return figures, elapsed
 
 
-def print_table(stretch, figures, elapsed):
-    print(f"\n{stretch}: CPU seconds over {elapsed:.1f} s")
-    print(f"  {'figure':<18}{'ours':>9}{'minimal':>10}{'ratio':>8}")
-    for figure in ("program", "server", "program + server", "others"):
-        ours, minimal = figures["ours"][figure], figures["minimal"][figure]
-        ratio = f"{ours / minimal:.2f}" if minimal > 0 else "-"
-        print(f"  {figure:<18}{ours:>9.2f}{minimal:>10.2f}{ratio:>8}")
+STRETCHES = ("pointer still", f"pointer circling the face, {AROUND} pixels out",
+             f"pointer circling over the face, {OVER} pixels out")
+FIGURES = ("program", "server", "program + server", "others")
+
+
+def print_table(stretch, rounds):
+    """rounds: a list of ({run name: {figure: seconds}}, elapsed) for one stretch."""
+    elapsed = sum(e for _, e in rounds)
+    print(f"\n{stretch}: CPU seconds over {elapsed:.1f} s, {len(rounds)} rounds")
+    print(f"  {'figure':<18}{'ours':>9}{'minimal':>10}{'ratio':>8}   {'range':<11}"
+          f"{'one copy':>9}{'ratio':>8}")
+
+    def ratio(name, figure):
+        total = sum(f[name][figure] for f, _ in rounds)
+        minimal = sum(f["minimal"][figure] for f, _ in rounds)
+        singles = [f[name][figure] / f["minimal"][figure] for f, _ in rounds
+                   if f["minimal"][figure] > 0]
+        return (total, f"{total / minimal:.2f}" if minimal > 0 else "-",
+                f"{min(singles):.2f}-{max(singles):.2f}" if singles else "-")
+
+    for figure in FIGURES:
+        ours, ours_ratio, spread = ratio("ours", figure)
+        minimal = sum(f["minimal"][figure] for f, _ in rounds)
+        paint, paint_ratio, _ = ratio("one copy", figure)
+        print(f"  {figure:<18}{ours:>9.3f}{minimal:>10.3f}{ours_ratio:>8}   {spread:<11}"
+              f"{paint:>9.3f}{paint_ratio:>8}")
 
 
 def memory_kb(pid, field):
@@ -168,42 +222,71 @@ def memory_kb(pid, field):
     return 0
 
 
-def print_memory(runs):
-    """Peak and current resident memory of both programs' processes."""
-    print("\nmemory of the program's process, KB")
+def memory(runs):
+    """{figure: (ours, minimal)}: peak and current resident memory, KB."""
+    return {figure: tuple(memory_kb(run.process.pid, field) for run in runs[:2])
+            for figure, field in (("peak resident", "VmHWM"), ("resident now", "VmRSS"))}
+
+
+def print_memory(rounds):
+    """The largest figures of any round."""
+    print("\nmemory of the program's process, KB, the most of any round")
     print(f"  {'figure':<18}{'ours':>9}{'minimal':>10}{'ratio':>8}")
-    for figure, field in (("peak resident", "VmHWM"), ("resident now", "VmRSS")):
-        ours, minimal = (memory_kb(run.process.pid, field) for run in runs)
+    for figure in rounds[0]:
+        ours = max(r[figure][0] for r in rounds)
+        minimal = max(r[figure][1] for r in rounds)
         ratio = f"{ours / minimal:.2f}" if minimal else "-"
         print(f"  {figure:<18}{ours:>9}{minimal:>10}{ratio:>8}")
 
 
-def main():
-    args = side_by_side.arguments(
-        MINIMAL_NAME, "wine_cpu", seconds={"type": float, "default": 60},
-        settle={"type": float, "default": 10,
-                "help": "seconds after both windows show before measuring"})
-    base = side_by_side.base_prefix(args)
+def one_round(args, base, turn):
+    """{stretch: (figures, elapsed)} and the memory figures of one round; turn
+    says which program gets which desktop."""
     exe = os.path.abspath(args.exe)
-    with rig.Desktop("ours", exe, args.work, base) as ours_desk, \
-            rig.Desktop("minimal", exe, args.work, base) as minimal_desk:
+    paint = os.path.join(os.path.dirname(os.path.abspath(args.minimal)), PAINT_NAME)
+    desks = [rig.Desktop(name, exe, args.work, base) for name in ("a", "b", "c")]
+    try:
+        ours_desk, minimal_desk, paint_desk = (desks[(i + turn) % 3] for i in range(3))
         ours_desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
-        shutil.copy(args.minimal, minimal_desk.unix_path(minimal_desk.folder + "\\" + MINIMAL_NAME))
-        for desk in (ours_desk, minimal_desk):
+        for desk, program in ((minimal_desk, args.minimal), (paint_desk, paint)):
+            shutil.copy(program, desk.unix_path(desk.folder + "\\" + os.path.basename(program)))
+        for desk in desks:
             desk.xdotool("mousemove", *STILL_AT)
         runs = [Run("ours", ours_desk, ours_desk.exe_path, "Form1"),
                 Run("minimal", minimal_desk, minimal_desk.folder + "\\" + MINIMAL_NAME,
-                    "MinimalTimer")]
-        time.sleep(args.settle)  # start-up work of the programs and of Wine's services
+                    "MinimalTimer"),
+                Run("one copy", paint_desk, paint_desk.folder + "\\" + PAINT_NAME,
+                    "MinimalPaint")]
+        time.sleep(args.settle)
+        results = {STRETCHES[0]: measure(runs, args.seconds),
+                   STRETCHES[1]: measure_moving(runs, AROUND, args.seconds),
+                   STRETCHES[2]: measure_moving(runs, OVER, args.seconds)}
+        used = memory(runs)
+    finally:
+        for desk in desks:
+            desk.close()
+            shutil.rmtree(desk.prefix, ignore_errors=True)
+    return results, used
 
-        print_table("pointer still", *measure(runs, args.seconds))
-        print_table(f"pointer circling the face, {AROUND} pixels out",
-                    *measure_moving(runs, AROUND, args.seconds))
-        print_table(f"pointer circling over the face, {OVER} pixels out",
-                    *measure_moving(runs, OVER, args.seconds))
-        print_memory(runs)
-    for desk in (ours_desk, minimal_desk):
-        shutil.rmtree(desk.prefix, ignore_errors=True)
+
+def main():
+    args = side_by_side.arguments(
+        MINIMAL_NAME, "wine_cpu", rounds={"type": int, "default": 3},
+        seconds={"type": float, "default": 40, "help": "per stretch and round"},
+        settle={"type": float, "default": 40,
+                "help": "seconds after the windows show before measuring"})
+    # One processor for all: the last one this process may use.
+    os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    base = side_by_side.base_prefix(args)
+    results, used = [], []
+    for number in range(args.rounds):
+        figures, peaks = one_round(args, base, turn=number % 3)
+        results.append(figures)
+        used.append(peaks)
+        print(f"round {number + 1} of {args.rounds} done", file=sys.stderr, flush=True)
+    for stretch in STRETCHES:
+        print_table(stretch, [r[stretch] for r in results])
+    print_memory(used)
     return 0
 
 
