@@ -96,7 +96,8 @@ class Run:
         try:
             rig.wait_for(self.window, 60, f"the window of {name}")
         except rig.CaseFailed:
-            raise SystemExit(f"{name}: no window within 60 s; {self.state()}") from None
+            raise SystemExit(f"{name}: no window within 60 s (wine's exit code: "
+                             f"{self.process.poll()}); {self.state()}") from None
 
     def state(self):
         """What the prefix's processes and the display hold, for a failure."""
@@ -239,14 +240,14 @@ def print_memory(rounds):
         print(f"  {figure:<18}{ours:>9}{minimal:>10}{ratio:>8}")
 
 
-def one_round(args, base, turn):
-    """{stretch: (figures, elapsed)} and the memory figures of one round; turn
-    says which program gets which desktop."""
+def one_round(args, base, number):
+    """{stretch: (figures, elapsed)} and the memory figures of one round; its
+    number says which program gets which desktop."""
     exe = os.path.abspath(args.exe)
     paint = os.path.join(os.path.dirname(os.path.abspath(args.minimal)), PAINT_NAME)
-    desks = [rig.Desktop(name, exe, args.work, base) for name in ("a", "b", "c")]
+    desks = [rig.Desktop(f"round{number}-{name}", exe, args.work, base) for name in "abc"]
     try:
-        ours_desk, minimal_desk, paint_desk = (desks[(i + turn) % 3] for i in range(3))
+        ours_desk, minimal_desk, paint_desk = (desks[(i + number) % 3] for i in range(3))
         ours_desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
         for desk, program in ((minimal_desk, args.minimal), (paint_desk, paint)):
             shutil.copy(program, desk.unix_path(desk.folder + "\\" + os.path.basename(program)))
@@ -265,6 +266,12 @@ def one_round(args, base, turn):
     finally:
         for desk in desks:
             desk.close()
+        # A new prefix may get the old one's inode, and with it the old
+        # server's socket: the next round starts only once every old server
+        # has gone.
+        for desk in desks:
+            rig.wait_for(lambda: not prefix_processes(desk.prefix), 30,
+                         f"the processes of {desk.prefix} to end")
             shutil.rmtree(desk.prefix, ignore_errors=True)
     return results, used
 
@@ -280,7 +287,7 @@ def main():
     base = side_by_side.base_prefix(args)
     results, used = [], []
     for number in range(args.rounds):
-        figures, peaks = one_round(args, base, turn=number % 3)
+        figures, peaks = one_round(args, base, number)
         results.append(figures)
         used.append(peaks)
         print(f"round {number + 1} of {args.rounds} done", file=sys.stderr, flush=True)
