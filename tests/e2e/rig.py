@@ -10,7 +10,10 @@ import shutil
 import subprocess
 import time
 
-WINE_ENV = {"WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml="}
+# Wine stays quiet unless FACE_WINEDEBUG asks for its channels (say
+# "err+all"); each start's output goes to the case's wine-N.log.
+WINE_ENV = {"WINEDEBUG": os.environ.get("FACE_WINEDEBUG", "-all"),
+            "WINEDLLOVERRIDES": "mscoree,mshtml="}
 PROGRAM_FOLDER = r"C:\Program Files\Vorlane Skellup"
 EXE_NAME = "VorlaneSkellup.exe"
 
@@ -154,7 +157,15 @@ class Desktop:
         return [w for w in self.windows() if self.geometry(w).get("map") == "IsViewable"]
 
     def wait_window(self, timeout=30):
-        found = wait_for(self.mapped_windows, timeout, "the face window to appear")
+        try:
+            found = wait_for(self.mapped_windows, timeout, "the face window to appear")
+        except CaseFailed as failure:
+            # What the started programs did, for a start that never shows.
+            states = [f"wine-{i}: " + ("running" if p.poll() is None else f"ended with {p.returncode}")
+                      for i, p in enumerate(self.processes)]
+            windows = [f"{w} {self.geometry(w).get('map')}" for w in self.windows()]
+            raise CaseFailed(f"{failure} ({'; '.join(states)}; windows titled Form1: "
+                             f"{windows or 'none'})") from None
         return found[0]
 
     def geometry(self, window):
