@@ -71,7 +71,11 @@ class Desktop:
     def __init__(self, name, exe, work, base_prefix, width=1920, height=1080):
         self.name = name
         self.dir = os.path.join(work, name)
-        shutil.rmtree(self.dir, ignore_errors=True)
+        # The last run's folder is kept beside this one: when a failed case
+        # is run again, its screenshots and logs stay to be read.
+        shutil.rmtree(self.dir + ".previous", ignore_errors=True)
+        if os.path.exists(self.dir):
+            os.rename(self.dir, self.dir + ".previous")
         os.makedirs(self.dir)
         self.width, self.height = width, height
         self.prefix = os.path.join(self.dir, "prefix")
