@@ -7,12 +7,12 @@ Three programs run at the same time, each on its own X display with its own
 Wine prefix, so the machine's drifts touch them alike: the face program; the
 minimal program (minimal_timer.cpp), whose tick makes only the two queries;
 and, for reference, the minimal program plus one small copy to its window
-each tick (minimal_paint.cpp): what any painting costs under Wine. Each
-window sits at (400, 300). They all share one processor, so that none gets a
-faster or less busy one. Each round starts them afresh, the programs taking
-the displays and prefixes in turn, waits until Wine's start-up work is over
-(its server saves the registry about 30 s after starting) and measures three
-stretches of --seconds each on all at once:
+each tick (minimal_timer.cpp built as minimal_paint.exe): what any painting
+costs under Wine. Each window sits at (400, 300). They all share one
+processor, so that none gets a faster or less busy one. Each round starts
+them afresh, the programs taking the displays and prefixes in turn, waits
+until Wine's start-up work is over (its server saves the registry about 30 s
+after starting) and measures three stretches of --seconds each on all at once:
 
   still    the pointer rests off the window;
   around   the pointer circles the face outside the windows, a step every

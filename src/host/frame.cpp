@@ -9,7 +9,7 @@ namespace host {
 void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill) {
   if (!Raster::CanDrawCircle(cx, cy, radius)) Fail();
   if (keptCount_ == kCircles) DrawKept();  // more than it keeps: drawn now
-  kept_[keptCount_++] = {cx, cy, radius, outline, fill};
+  kept_[keptCount_++] = {cx, cy, radius, outline, fill, frame_.CircleBox(cx, cy, radius)};
 }
 
 PixelBox Frame::Changes() {
@@ -49,14 +49,14 @@ void Frame::RedrawWhereKeptDiffer() {
   BoxSet redraw;
   for (std::size_t i = 0; i < keptCount_; ++i) {
     if (kept_[i] == drawn_[i]) continue;
-    redraw.Add(BoxOf(drawn_[i]));  // what the old circle covered
-    redraw.Add(BoxOf(kept_[i]));
+    redraw.Add(drawn_[i].box);  // what the old circle covered
+    redraw.Add(kept_[i].box);
   }
   for (std::size_t b = 0; b < redraw.count; ++b) {
     const PixelBox& box = redraw.boxes[b];
     for (std::size_t i = 0; i < keptCount_; ++i) {
       const CircleSpec& c = kept_[i];
-      if (BoxOf(c).Overlaps(box)) frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill, &box);
+      if (c.box.Overlaps(box)) frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill, &box);
     }
     dirty_.Add(box);
   }

@@ -45,7 +45,12 @@ class Frame {
     float radius;
     std::uint32_t outline;
     std::uint32_t fill;
-    friend bool operator==(const CircleSpec&, const CircleSpec&) = default;
+    PixelBox box;  // worked out once, when the circle is kept
+    // The same circle: the box follows from the centre and radius.
+    bool operator==(const CircleSpec& other) const {
+      return cx == other.cx && cy == other.cy && radius == other.radius &&
+             outline == other.outline && fill == other.fill;
+    }
   };
   static constexpr std::size_t kCircles = 8;  // the eyes take four
   static constexpr std::size_t kBoxes = 4;    // the eyes need two
@@ -59,7 +64,6 @@ class Frame {
     void Add(const PixelBox& box);
   };
 
-  PixelBox BoxOf(const CircleSpec& c) const { return frame_.CircleBox(c.cx, c.cy, c.radius); }
   void DrawKept();
   void RedrawWhereKeptDiffer();
   void RememberKeptAsDrawn();

@@ -182,12 +182,15 @@ void Win32Window::ShowDrawing() {
   const host::PixelBox changed = frame_.Changes();
   if (changed.Empty()) return;
   if (screenDc_ == nullptr) screenDc_ = GetDC(hwnd_);  // kept: the class owns it
-  if (screenDc_ != nullptr &&
-      BitBlt(screenDc_, changed.left, changed.top, changed.right - changed.left,
-             changed.bottom - changed.top, next_.Dc(), changed.left, changed.top, SRCCOPY)) {
-    frame_.Shown(changed);
+  CopyToScreen(screenDc_, changed);
+}
+
+void Win32Window::CopyToScreen(HDC dc, const host::PixelBox& box) {
+  if (dc != nullptr && BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                              next_.Dc(), box.left, box.top, SRCCOPY)) {
+    frame_.Shown(box);
   } else {
-    frame_.NotShown(changed);
+    frame_.NotShown(box);
   }
 }
 
@@ -199,12 +202,7 @@ void Win32Window::Paint() {
   if (dc != nullptr && !box.Empty()) {
     // Drawing that is not in the persistent image is lost here.
     frame_.Restore(image_.Pixels(), box);
-    if (BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, next_.Dc(),
-               box.left, box.top, SRCCOPY)) {
-      frame_.Shown(box);
-    } else {
-      frame_.NotShown(box);
-    }
+    CopyToScreen(dc, box);
   }
   EndPaint(hwnd_, &paint);
 }

@@ -76,6 +76,8 @@ class Win32Window final : public host::Window {
   void RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam);
   void Paint();
   void ShowDrawing();
+  // Copies a box of next_ to a DC of the window and tells the frame whether it got there.
+  void CopyToScreen(HDC dc, const host::PixelBox& box);
   void CopyPicture(HINSTANCE instance, int resource);
   HWND Live() const;
   RECT Rect() const;
