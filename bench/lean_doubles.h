@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "host/frame.h"
+#include "host/shared/frame.h"
 #include "host/host.h"
-#include "host/raster.h"
+#include "host/shared/raster.h"
 #include "host/winapi.h"
 
 namespace bench {

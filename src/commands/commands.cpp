@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace app {
 

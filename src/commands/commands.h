@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/host.h"
-#include "host/runtime.h"
+#include "host/shared/runtime.h"
 #include "host/winapi.h"
 
 namespace app {

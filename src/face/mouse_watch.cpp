@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace app {
 

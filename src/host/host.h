@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/runtime.h"
+#include "host/shared/runtime.h"
 #include "host/winapi.h"
 
 namespace host {

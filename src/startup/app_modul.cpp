@@ -1,6 +1,6 @@
 #include "startup/app_modul.h"
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace app {
 

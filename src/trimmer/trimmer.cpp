@@ -1,6 +1,6 @@
 #include "trimmer/trimmer.h"
 
-#include "host/runtime.h"
+#include "host/shared/runtime.h"
 
 namespace app {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace testing_support {
 

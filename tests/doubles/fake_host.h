@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/raster.h"
+#include "host/shared/raster.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 #include "profile_file.h"
 
 #ifdef _WIN32

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/text.h"
+#include "host/shared/text.h"
 #include "host/winapi.h"
 
 namespace testing_support {

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/text.h"
+#include "host/shared/text.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "host/failure.h"
+#include "host/shared/failure.h"
 #include "startup/program.h"
 #include "text_printing.h"
 

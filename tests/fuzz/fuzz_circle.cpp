@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/failure.h"
-#include "host/raster.h"
+#include "host/shared/failure.h"
+#include "host/shared/raster.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/frame.h"
+#include "host/shared/frame.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "fuzz_support.h"
-#include "host/failure.h"
-#include "host/runtime.h"
+#include "host/shared/failure.h"
+#include "host/shared/runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::Text text = fuzz::ToText(fuzz::Utf16(data, size));

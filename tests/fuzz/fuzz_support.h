@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/text.h"
+#include "host/shared/text.h"
 
 namespace fuzz {
 

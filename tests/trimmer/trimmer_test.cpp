@@ -11,7 +11,7 @@
 #include "face/mouse_watch.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace win32 {
 

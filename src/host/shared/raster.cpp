@@ -1,9 +1,9 @@
-#include "host/raster.h"
+#include "host/shared/raster.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/frame.h"
+#include "host/shared/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace {
 

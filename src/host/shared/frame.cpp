@@ -1,8 +1,8 @@
-#include "host/frame.h"
+#include "host/shared/frame.h"
 
 #include <algorithm>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace host {
 

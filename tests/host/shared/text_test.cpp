@@ -1,11 +1,11 @@
-#include "host/text.h"
+#include "host/shared/text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 #include "text_printing.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/raster.h"
+#include "host/shared/raster.h"
 
 namespace host {
 

@@ -1,10 +1,10 @@
-#include "host/runtime.h"
+#include "host/shared/runtime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace host {
 

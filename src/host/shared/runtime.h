@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/text.h"
+#include "host/shared/text.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/runtime.h"
+#include "host/shared/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 #include "text_printing.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "host/raster.h"
+#include "host/shared/raster.h"
 
 #include <gtest/gtest.h>
 

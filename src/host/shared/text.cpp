@@ -1,9 +1,9 @@
-#include "host/text.h"
+#include "host/shared/text.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/failure.h"
+#include "host/shared/failure.h"
 
 namespace host {
 

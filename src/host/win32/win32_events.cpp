@@ -1,0 +1,124 @@
+// The face window's messages and the message loop: each message that the
+// logic handles becomes one event, raised through Raise.
+#include "host/win32/win32_host.h"
+
+// After the seam: <windows.h> defines macros named like its constants.
+#include <windows.h>
+
+#include <exception>
+
+#include "host/shared/failure.h"
+
+namespace win32 {
+
+// Runs an event handler: a failure it lets through is dropped and the
+// program goes on; what it drew reaches the screen in one piece.
+template <class Event>
+void Win32Window::Raise(Event&& event) {
+  try {
+    event();
+  } catch (const host::Failure&) {
+  } catch (const std::exception&) {
+  } catch (...) {
+    std::terminate();  // a fault, not a failed statement
+  }
+  ShowDrawing();
+}
+
+void Win32Window::RaiseLoad() {
+  Raise([&] { events_.Load(*this); });
+}
+
+void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam) {
+  const auto shift = static_cast<std::int16_t>(((wParam & MK_SHIFT) != 0 ? 1 : 0) |
+                                               ((wParam & MK_CONTROL) != 0 ? 2 : 0) |
+                                               (GetKeyState(VK_MENU) < 0 ? 4 : 0));
+  const auto x = static_cast<std::int16_t>(LOWORD(lParam));
+  const auto y = static_cast<std::int16_t>(HIWORD(lParam));
+  const auto unitX = static_cast<float>(x * UnitX());
+  const auto unitY = static_cast<float>(y * UnitY());
+  Raise([&] { events_.MouseDown(button, shift, unitX, unitY); });
+}
+
+void Win32Window::Paint() {
+  PAINTSTRUCT paint{};
+  HDC dc = BeginPaint(hwnd_, &paint);
+  const host::PixelBox box{paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right,
+                           paint.rcPaint.bottom};
+  if (dc != nullptr && !box.Empty()) {
+    // Drawing that is not in the persistent image is lost here.
+    frame_.Restore(image_.Pixels(), box);
+    CopyToScreen(dc, box);
+  }
+  EndPaint(hwnd_, &paint);
+}
+
+LRESULT CALLBACK Win32Window::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* created =
+        static_cast<Win32Window*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    created->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+  }
+  auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (self == nullptr) return DefWindowProcW(hwnd, message, wParam, lParam);
+  return self->HandleMessage(hwnd, message, wParam, lParam);
+}
+
+LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers everything: erasing would flicker
+    case WM_PAINT:
+      Paint();
+      return 0;
+    case WM_LBUTTONDOWN:
+      RaiseMouseDown(1, wParam, lParam);
+      return 0;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+      RaiseMouseDown(2, wParam, lParam);
+      return 0;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+      RaiseMouseDown(4, wParam, lParam);
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      Raise([&] { events_.DblClick(); });
+      return 0;
+    case WM_TIMER:
+      if (wParam != kTimerId) break;
+      Raise([&] { events_.TimerTick(); });
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+      hwnd_ = nullptr;
+      screenDc_ = nullptr;
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+int Win32Host::Run() {
+  // Nothing to wait for when no window came up.
+  bool any = false;
+  for (const OwnedWindow* owned = windows_.get(); owned != nullptr; owned = owned->next.get()) {
+    any = any || owned->window->Exists();
+  }
+  if (!any) return 0;
+  MSG message{};
+  BOOL result = 0;
+  while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {
+    if (result == -1) return 1;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  return static_cast<int>(message.wParam);
+}
+
+}  // namespace win32

@@ -1,0 +1,47 @@
+// Where the program lies and how Windows names files.
+#include "host/win32/win32_host.h"
+
+// After the seam: <windows.h> defines macros named like its constants.
+#include <windows.h>
+
+#include "host/shared/failure.h"
+
+namespace win32 {
+
+namespace {
+
+std::size_t LastBackslash(const host::Text& path) {
+  const std::size_t at = path.rfind(u'\\');
+  if (at == host::Text::npos) host::Fail();
+  return at;
+}
+
+}  // namespace
+
+host::Text ModulePath() {
+  for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
+    host::Text path(size, u'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path.data()), size);
+    if (length == 0) host::Fail();
+    if (length < size) {
+      path.resize(length);
+      return path;
+    }
+  }
+  host::Fail();
+}
+
+host::Text Win32Host::AppPath() {
+  host::Text folder = modulePath_.substr(0, LastBackslash(modulePath_));
+  if (!folder.empty() && folder.back() == u':') folder += u'\\';  // a drive's root
+  return folder;
+}
+
+host::Text Win32Host::AppExeName() {
+  host::Text name = modulePath_.substr(LastBackslash(modulePath_) + 1);
+  const std::size_t dot = name.rfind(u'.');
+  if (dot != host::Text::npos) name.resize(dot);
+  return name;
+}
+
+}  // namespace win32

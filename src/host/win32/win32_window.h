@@ -1,0 +1,108 @@
+// The face window on Windows: a borderless popup whose picture lives in
+// memory, drawn without flicker through an off-screen copy of what the
+// screen shows.
+#pragma once
+
+// Only the handle types: <windows.h> would define macros named like the
+// seam's constants.
+#include <windef.h>
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "host/shared/frame.h"
+#include "host/shared/raster.h"
+
+namespace win32 {
+
+// A 32-bit top-down DIB section, selected into a memory DC of its own.
+class Surface {
+ public:
+  Surface() = default;
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  void Create(std::int32_t width, std::int32_t height);
+  HDC Dc() const { return dc_; }
+  host::Raster& Pixels() { return raster_; }
+  const host::Raster& Pixels() const { return raster_; }
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ previous_ = nullptr;
+  host::Raster raster_{nullptr, 0, 0};
+};
+
+class Win32Window final : public host::Window {
+ public:
+  Win32Window(host::WindowEvents& events, const host::WindowSettings& settings,
+              double twipsPerPixelX, double twipsPerPixelY);
+  ~Win32Window() override;
+  Win32Window(const Win32Window&) = delete;
+  Win32Window& operator=(const Win32Window&) = delete;
+
+  // Makes the hidden window, its image and its timer.
+  void Create(HINSTANCE instance, const wchar_t* className, const host::WindowSettings& settings);
+  void RaiseLoad();
+  bool Exists() const { return hwnd_ != nullptr; }
+
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+  win::WindowHandle Handle() override;
+  float Top() override;
+  void SetTop(float twips) override;
+  float Left() override;
+  void SetLeft(float twips) override;
+  float Width() override;
+  void Show() override;
+  bool HasPicture() override { return hasPicture_; }
+  std::int16_t ScaleMode() override { return scaleMode_; }
+  void SetScaleMode(std::int16_t unit) override;
+  bool AutoRedraw() override { return autoRedraw_; }
+  void SetAutoRedraw(bool on) override { autoRedraw_ = on; }
+  float ScaleWidth() override;
+  float ScaleHeight() override;
+  host::Colour Point(float x, float y) override;
+  void SetFillColor(host::Colour colour) override { fillColor_ = colour; }
+  void Circle(float x, float y, float radius, host::Colour outline) override;
+
+ private:
+  // Events (win32_events.cpp).
+  LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+  template <class Event>
+  void Raise(Event&& event);
+  void RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam);
+  void Paint();
+
+  // Window and surface (win32_window.cpp).
+  void MoveTo(std::int32_t left, std::int32_t top);
+  void ShowDrawing();
+  // Copies a box of next_ to a DC of the window and tells the frame whether it got there.
+  void CopyToScreen(HDC dc, const host::PixelBox& box);
+  void CopyPicture(HINSTANCE instance, int resource);
+  HWND Live() const;
+  RECT Rect() const;
+  // Twips or pixels per pixel, for the current unit.
+  double UnitX() const;
+  double UnitY() const;
+
+  static constexpr std::uintptr_t kTimerId = 1;
+
+  host::WindowEvents& events_;
+  const double twipsPerPixelX_;
+  const double twipsPerPixelY_;
+  HWND hwnd_ = nullptr;
+  HDC screenDc_ = nullptr;  // the window's own DC
+  Surface image_;           // the persistent image
+  Surface next_;            // what the screen is to show
+  Surface shown_;           // what the screen shows now
+  host::Frame frame_;       // draws into next_ and tells what differs from shown_
+  bool hasPicture_ = false;
+  std::int16_t scaleMode_;
+  bool autoRedraw_;
+  host::Colour fillColor_;
+};
+
+}  // namespace win32
