@@ -17,6 +17,9 @@ class NullHost final : public host::Host {
   bool PrevInstance() override { return false; }
   host::Text AppPath() override { return u"C:\\"; }
   host::Text AppExeName() override { return u"Face"; }
+  char16_t PathSeparator() override { return u'\\'; }
+  bool IsFullPath(const host::Text&) override { return true; }
+  bool PathsIgnoreCase() override { return true; }
   float ScreenWidth() override { return 28800; }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents& events) override {
     events.Load(window_);

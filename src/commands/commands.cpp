@@ -15,7 +15,8 @@ void Commands::InitPaths() {
 }
 
 Text& Commands::AddBackslash(Text& path) {
-  if (path.empty() || path.back() != u'\\') path += u'\\';
+  const char16_t separator = host_.PathSeparator();
+  if (path.empty() || path.back() != separator) path += separator;
   return path;
 }
 
@@ -54,6 +55,10 @@ Text Commands::GetLongFileName(Text path) {
     return result;
   }
   Attempt([&] {
+    if (!host_.PathsIgnoreCase()) {
+      result = path;  // another case would name another file
+      return;
+    }
     Text recased = path;
     const std::size_t n = recased.size();
     for (std::size_t i = 1; i < n; ++i) {
@@ -106,15 +111,6 @@ void Commands::WriteIniString(const Text& section, const Text& key, const Text& 
   Attempt([&] {
     api_.WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str());
   });
-}
-
-bool IsFullPath(const Text& path) {
-  const bool drive =
-      path.size() >= 3 &&
-      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
-      path[1] == u':' && path[2] == u'\\';
-  const bool unc = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
-  return drive || unc;
 }
 
 }  // namespace app

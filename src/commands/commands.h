@@ -23,11 +23,12 @@ class Commands {
   // Sets AppPath and ExeName from what the host reports.
   void InitPaths();
 
-  // Appends "\" unless the text already ends in one; returns the text too.
-  static Text& AddBackslash(Text& path);
+  // Appends the host's path separator ("\" on Windows) unless the text
+  // already ends in one; returns the text too.
+  Text& AddBackslash(Text& path);
 
   // The long form of a path or, where the system cannot give one, the path
-  // re-cased word by word.
+  // re-cased word by word (left as it is where names are told apart by case).
   Text GetLongFileName(Text path);
 
   // The stored value, or the default where it is missing or empty.
@@ -41,9 +42,5 @@ class Commands {
   host::Host& host_;
   win::WinApi& api_;
 };
-
-// True for a path that names one place whatever the current folder: a
-// drive letter followed by ":\" or a UNC path.
-bool IsFullPath(const Text& path);
 
 }  // namespace app

@@ -75,14 +75,13 @@ void fMouseWatch::MouseDown(std::int16_t button, std::int16_t /*shift*/, float /
 
 void fMouseWatch::DblClick() {
   // Settings land only beside the executable (see AppModul::Main).
-  const bool usable = IsFullPath(commands_.IniFile);
   Attempt([&] {
-    if (usable)
+    if (host_.IsFullPath(commands_.IniFile))
       commands_.WriteIniString(commands_.AppName, u"Top", host::NumberToText(window().Top()),
                                commands_.IniFile);
   });
   Attempt([&] {
-    if (usable)
+    if (host_.IsFullPath(commands_.IniFile))
       commands_.WriteIniString(commands_.AppName, u"Left", host::NumberToText(window().Left()),
                                commands_.IniFile);
   });

@@ -99,6 +99,14 @@ class Host {
   // The executable's file name without its extension.
   virtual Text AppExeName() = 0;
 
+  // How the host's file system names files: the separator between a
+  // folder's name and what it holds ("\" on Windows); whether a path names
+  // one place whatever the current folder; whether names match without
+  // regard to case, so that re-casing a path keeps naming the same file.
+  virtual char16_t PathSeparator() = 0;
+  virtual bool IsFullPath(const Text& path) = 0;
+  virtual bool PathsIgnoreCase() = 0;
+
   virtual float ScreenWidth() = 0;  // twips
 
   // Creates a hidden window whose timer starts ticking, and raises its load

@@ -17,11 +17,11 @@ void AppModul::Main() {
   Text savedTop;
   Text savedLeft;
   Attempt([&] {
-    if (IsFullPath(commands_.IniFile))
+    if (host_.IsFullPath(commands_.IniFile))
       savedTop = commands_.ReadIniString(commands_.AppName, u"Top", commands_.IniFile, u"");
   });
   Attempt([&] {
-    if (IsFullPath(commands_.IniFile))
+    if (host_.IsFullPath(commands_.IniFile))
       savedLeft = commands_.ReadIniString(commands_.AppName, u"Left", commands_.IniFile, u"");
   });
   PlaceFaceWindow(savedTop, savedLeft);

@@ -20,24 +20,27 @@ using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
 
-TEST(AddBackslash, AppendsOneUnlessThereIsOne) {
-  struct Case {
-    Text given, result;
-  };
-  for (const Case& c :
-       {Case{u"C:\\Tools", u"C:\\Tools\\"}, Case{u"C:\\", u"C:\\"}, Case{u"", u"\\"}}) {
-    Text path = c.given;
-    const Text returned = Commands::AddBackslash(path);
-    EXPECT_EQ(path, c.result);
-    EXPECT_EQ(returned, c.result);
-  }
-}
-
 struct CommandsTest : ::testing::Test {
   FakeHost host;
   FakeWinApi api;
   Commands commands{host, api};
 };
+
+TEST_F(CommandsTest, AddBackslashAppendsTheHostsSeparatorUnlessThereIsOne) {
+  struct Case {
+    char16_t separator;
+    Text given, result;
+  };
+  for (const Case& c : {Case{u'\\', u"C:\\Tools", u"C:\\Tools\\"}, Case{u'\\', u"C:\\", u"C:\\"},
+                        Case{u'\\', u"", u"\\"}, Case{u'/', u"/opt/face", u"/opt/face/"},
+                        Case{u'/', u"/", u"/"}, Case{u'/', u"C:\\Tools", u"C:\\Tools/"}}) {
+    host.pathSeparator = c.separator;
+    Text path = c.given;
+    const Text returned = commands.AddBackslash(path);
+    EXPECT_EQ(path, c.result);
+    EXPECT_EQ(returned, c.result);
+  }
+}
 
 TEST_F(CommandsTest, GetLongFileNameRecasesWordByWordWhereThereIsNoLongForm) {
   struct Case {
@@ -54,6 +57,13 @@ TEST_F(CommandsTest, GetLongFileNameRecasesWordByWordWhereThereIsNoLongForm) {
   for (const Case& c : cases) {
     EXPECT_EQ(commands.GetLongFileName(c.given), c.result) << Narrow(c.given);
   }
+}
+
+TEST_F(CommandsTest, GetLongFileNameLeavesThePathWhereNamesTellCaseApart) {
+  host.pathSeparator = u'/';
+  api.longPathMissing = true;
+  EXPECT_EQ(commands.GetLongFileName(u"/home/ann/My Face/VorlaneSkellup.exe"),
+            u"/home/ann/My Face/VorlaneSkellup.exe");
 }
 
 TEST_F(CommandsTest, GetLongFileNameRecasesWhenTheSystemLacksTheFunction) {

@@ -169,6 +169,19 @@ host::Text FakeHost::AppExeName() {
   return exeName;
 }
 
+char16_t FakeHost::PathSeparator() {
+  Check("PathSeparator");
+  return pathSeparator;
+}
+
+bool FakeHost::IsFullPath(const host::Text& path) {
+  Check("IsFullPath");
+  if (pathSeparator == u'/') return path.size() > 1 && path[0] == u'/';
+  return path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+}
+
+bool FakeHost::PathsIgnoreCase() { return pathSeparator != u'/'; }
+
 float FakeHost::ScreenWidth() {
   Check("ScreenWidth");
   log.push_back("ScreenWidth");

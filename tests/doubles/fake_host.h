@@ -87,6 +87,9 @@ class FakeHost final : public host::Host {
   host::Text appPath = u"C:\\Tools";
   host::Text exeName = u"Face";
   float screenWidth = 28800;  // 1920 pixels at 15 twips a pixel
+  // The file system's naming: Windows' unless a test sets "/", which also
+  // makes names tell case apart and full paths start with "/".
+  char16_t pathSeparator = u'\\';
   float twipsPerPixel = 15;
   // Fills a new window's image before its load event, like its picture.
   std::function<void(FakeWindow&)> paintPicture;
@@ -96,6 +99,9 @@ class FakeHost final : public host::Host {
   bool PrevInstance() override;
   host::Text AppPath() override;
   host::Text AppExeName() override;
+  char16_t PathSeparator() override;
+  bool IsFullPath(const host::Text& path) override;
+  bool PathsIgnoreCase() override;
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,
                            host::WindowEvents& events) override;

@@ -146,6 +146,14 @@ TEST_F(StartTest, TheSettingsFileLiesBesideTheExecutableUnderItsLongName) {
     start.program.Main();
     EXPECT_EQ(start.program.commands.IniFile, c.iniFile);
   }
+  // Where names tell case apart and there are no short names, the name the
+  // executable is asked for by stands as it is.
+  Start posix;
+  posix.host.pathSeparator = u'/';
+  posix.host.appPath = u"/opt/My Face";
+  posix.host.exeName = u"VorlaneSkellup";
+  posix.program.Main();
+  EXPECT_EQ(posix.program.commands.IniFile, u"/opt/My Face/VorlaneSkellup.ini");
 }
 
 TEST_F(StartTest, WithoutAFullSettingsPathNothingIsReadOrWritten) {

@@ -44,4 +44,15 @@ host::Text Win32Host::AppExeName() {
   return name;
 }
 
+// A drive letter followed by ":\", or a UNC path: "\Face.ini", what an
+// unknown folder gives, would land at the root of the current drive.
+bool Win32Host::IsFullPath(const host::Text& path) {
+  const bool drive =
+      path.size() >= 3 &&
+      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
+      path[1] == u':' && path[2] == u'\\';
+  const bool unc = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
+  return drive || unc;
+}
+
 }  // namespace win32

@@ -32,6 +32,9 @@ class Win32Host final : public host::Host {
   // Files and paths (win32_files.cpp).
   host::Text AppPath() override;
   host::Text AppExeName() override;
+  char16_t PathSeparator() override { return u'\\'; }
+  bool IsFullPath(const host::Text& path) override;
+  bool PathsIgnoreCase() override { return true; }
 
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,
