@@ -13,6 +13,11 @@ void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std:
 }
 
 PixelBox Frame::Changes() {
+  PixelBox changed;
+  if (keptCount_ > 0 && ++drawingEvents_ >= kRefreshEvery) {
+    drawingEvents_ = 0;
+    for (std::size_t i = 0; i < keptCount_; ++i) changed.Include(kept_[i].box);
+  }
   if (keptCount_ > 0) {
     if (drawnKnown_ && drawnCount_ == keptCount_) {
       RedrawWhereKeptDiffer();
@@ -20,7 +25,6 @@ PixelBox Frame::Changes() {
       DrawKept();
     }
   }
-  PixelBox changed;
   for (std::size_t i = 0; i < dirty_.count; ++i) {
     changed.Include(frame_.Differences(shown_, dirty_.boxes[i]));
   }

@@ -28,7 +28,14 @@ class Frame {
   // other pixel is covered by the same circles in the same order as before,
   // and a circle sets its pixels whatever they held. So a tick with the
   // pointer still draws nothing, and a moving one just its pupils.
+  // Every kRefreshEvery-th event that draws, the box also holds all of the
+  // event's circles, whatever changed: the screen can lose pixels without a
+  // repaint being announced (another program drawing over the window, a
+  // driver restoring saved bits), and that heals them.
   PixelBox Changes();
+
+  // About a second of the face window's 70 ms ticks.
+  static constexpr int kRefreshEvery = 14;
 
   // The box given by Changes() has reached the screen, or has not: then it
   // is compared again next time.
@@ -76,7 +83,8 @@ class Frame {
   CircleSpec drawn_[kCircles] = {};
   std::size_t drawnCount_ = 0;
   bool drawnKnown_ = false;
-  BoxSet dirty_;  // where the frame may differ from the screen
+  BoxSet dirty_;           // where the frame may differ from the screen
+  int drawingEvents_ = 0;  // since the circles last went out whatever changed
 };
 
 }  // namespace host

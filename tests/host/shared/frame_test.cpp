@@ -132,6 +132,35 @@ TEST(Frame, ACopyThatFailedIsComparedAgain) {
   EXPECT_TRUE(frame.Changes().Empty());
 }
 
+// The screen loses the eyes without a repaint being announced; with the
+// pointer still nothing differs from what the frame believes is shown, yet
+// the eyes are back on the screen within a second of ticks.
+TEST(Frame, ASpoiledScreenHealsWithinASecondOfTicks) {
+  Pixels next, shown, screen, expected;
+  host::Frame frame(next.raster, shown.raster);
+  const auto tick = [&] {
+    for (const Circle& c : Eyes(10, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
+    const host::PixelBox changed = frame.Changes();
+    screen.raster.CopyFrom(next.raster, changed);
+    frame.Shown(changed);
+    return changed;
+  };
+  tick();
+  expected.raster.CopyFrom(screen.raster, kAll);
+  for (std::int32_t y = 0; y < kSize; ++y)
+    for (std::int32_t x = 0; x < kSize; ++x) screen.raster.Set(x, y, 0xFF0000);
+  int ticks = 1;
+  while (ticks < host::Frame::kRefreshEvery && tick().Empty()) ++ticks;
+  EXPECT_EQ(ticks, host::Frame::kRefreshEvery - 1);  // the first tick counts too
+  // Both whites and both pupils went out, and nothing else.
+  const host::PixelBox eyes{4, 6, 35, 19};
+  Pixels healed;
+  healed.raster.Fill(0xFF0000);
+  healed.raster.CopyFrom(expected.raster, eyes);
+  EXPECT_TRUE(screen.raster.Differences(healed.raster, kAll).Empty());
+  EXPECT_TRUE(tick().Empty());
+}
+
 TEST(Frame, ACircleThatCantBeDrawnFailsAtOnceAndIsNotKept) {
   Pixels next, shown;
   host::Frame frame(next.raster, shown.raster);
