@@ -1,36 +1,36 @@
 // Doubles cheap enough not to hide the logic's own cost: a window that
-// keeps its image and screen in memory and draws as the Windows host does,
-// and Windows functions that only count.
+// keeps its image and screen in memory and draws as every host does (through
+// the shared canvas), and Windows functions that only count.
 #pragma once
 
 #include <vector>
 
-#include "host/shared/frame.h"
 #include "host/host.h"
+#include "host/shared/canvas.h"
 #include "host/shared/raster.h"
 #include "host/winapi.h"
 
 namespace bench {
 
-class LeanWindow final : public host::Window {
+class LeanWindow final : public host::Canvas {
  public:
   LeanWindow(std::int32_t width, std::int32_t height)
-      : width_(width),
-        height_(height),
+      : Canvas(Settings(width, height), 15, 15),
         image_(static_cast<std::size_t>(width * height), 0xFFFFFF),
         next_(image_),
-        screen_(image_),
-        frame_(host::Raster(next_.data(), width, height),
-               host::Raster(screen_.data(), width, height)) {}
+        screen_(image_) {
+    UsePixels(host::Raster(image_.data(), width, height), host::Raster(next_.data(), width, height),
+              host::Raster(screen_.data(), width, height), true);
+  }
 
   std::vector<std::uint32_t>& image() { return image_; }
   host::PixelBox shown;
 
-  // What the Windows host does once an event is over: the changed pixels
-  // go to the screen.
+  // What a host does once an event is over: the changed pixels go to the
+  // screen.
   void EndEvent() {
-    shown = frame_.Changes();
-    frame_.Shown(shown);
+    shown = Drawing().Changes();
+    Drawing().Shown(shown);
   }
 
   win::WindowHandle Handle() override { return 1; }
@@ -38,31 +38,23 @@ class LeanWindow final : public host::Window {
   void SetTop(float) override {}
   float Left() override { return 0; }
   void SetLeft(float) override {}
-  float Width() override { return static_cast<float>(width_) * 15; }
+  float Width() override { return static_cast<float>(ClientWidth()) * 15; }
   void Show() override {}
-  bool HasPicture() override { return true; }
-  std::int16_t ScaleMode() override { return unit_; }
-  void SetScaleMode(std::int16_t unit) override { unit_ = unit; }
-  bool AutoRedraw() override { return autoRedraw_; }
-  void SetAutoRedraw(bool on) override { autoRedraw_ = on; }
-  float ScaleWidth() override { return static_cast<float>(width_); }
-  float ScaleHeight() override { return static_cast<float>(height_); }
-  host::Colour Point(float x, float y) override {
-    return host::Raster(image_.data(), width_, height_)
-        .Get(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y));
-  }
-  void SetFillColor(host::Colour colour) override { fill_ = colour; }
-  void Circle(float x, float y, float radius, host::Colour outline) override {
-    frame_.Circle(x, y, radius, outline, fill_);
-  }
+
+ protected:
+  void CheckAlive() override {}
+  void Invalidate(const host::PixelBox&) override {}
 
  private:
-  std::int32_t width_, height_;
+  static host::WindowSettings Settings(std::int32_t width, std::int32_t height) {
+    host::WindowSettings settings{};
+    settings.clientWidthTwips = static_cast<float>(width) * 15;
+    settings.clientHeightTwips = static_cast<float>(height) * 15;
+    settings.scaleMode = host::kUnitPixels;
+    return settings;
+  }
+
   std::vector<std::uint32_t> image_, next_, screen_;
-  host::Frame frame_;
-  std::int16_t unit_ = host::kUnitPixels;
-  bool autoRedraw_ = false;
-  host::Colour fill_ = 0;
 };
 
 class CountingApi final : public win::WinApi {

@@ -32,4 +32,18 @@ bool Attempt(Statement&& statement) {
   }
 }
 
+// Runs an event handler for a host: a failure that the handler lets through
+// is dropped and the program goes on. Anything else that escapes is a fault,
+// not a failed statement.
+template <class Handler>
+void RunHandler(Handler&& handler) {
+  try {
+    handler();
+  } catch (const Failure&) {
+  } catch (const std::exception&) {
+  } catch (...) {
+    std::terminate();
+  }
+}
+
 }  // namespace host

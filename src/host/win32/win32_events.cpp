@@ -5,23 +5,14 @@
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>
 
-#include <exception>
-
 #include "host/shared/failure.h"
 
 namespace win32 {
 
-// Runs an event handler: a failure it lets through is dropped and the
-// program goes on; what it drew reaches the screen in one piece.
+// Runs an event handler; what it drew reaches the screen in one piece.
 template <class Event>
 void Win32Window::Raise(Event&& event) {
-  try {
-    event();
-  } catch (const host::Failure&) {
-  } catch (const std::exception&) {
-  } catch (...) {
-    std::terminate();  // a fault, not a failed statement
-  }
+  host::RunHandler(event);
   ShowDrawing();
 }
 
@@ -35,8 +26,9 @@ void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lPar
                                                (GetKeyState(VK_MENU) < 0 ? 4 : 0));
   const auto x = static_cast<std::int16_t>(LOWORD(lParam));
   const auto y = static_cast<std::int16_t>(HIWORD(lParam));
-  const auto unitX = static_cast<float>(x * UnitX());
-  const auto unitY = static_cast<float>(y * UnitY());
+  const bool twips = ScaleMode() == host::kUnitTwips;
+  const auto unitX = static_cast<float>(twips ? x * TwipsPerPixelX() : x);
+  const auto unitY = static_cast<float>(twips ? y * TwipsPerPixelY() : y);
   Raise([&] { events_.MouseDown(button, shift, unitX, unitY); });
 }
 
@@ -47,7 +39,7 @@ void Win32Window::Paint() {
                            paint.rcPaint.bottom};
   if (dc != nullptr && !box.Empty()) {
     // Drawing that is not in the persistent image is lost here.
-    frame_.Restore(image_.Pixels(), box);
+    Drawing().Restore(Image(), box);
     CopyToScreen(dc, box);
   }
   EndPaint(hwnd_, &paint);

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "host/host.h"
-#include "host/shared/frame.h"
+#include "host/shared/canvas.h"
 #include "host/shared/raster.h"
 
 namespace win32 {
@@ -35,7 +35,7 @@ class Surface {
   host::Raster raster_{nullptr, 0, 0};
 };
 
-class Win32Window final : public host::Window {
+class Win32Window final : public host::Canvas {
  public:
   Win32Window(host::WindowEvents& events, const host::WindowSettings& settings,
               double twipsPerPixelX, double twipsPerPixelY);
@@ -57,16 +57,10 @@ class Win32Window final : public host::Window {
   void SetLeft(float twips) override;
   float Width() override;
   void Show() override;
-  bool HasPicture() override { return hasPicture_; }
-  std::int16_t ScaleMode() override { return scaleMode_; }
-  void SetScaleMode(std::int16_t unit) override;
-  bool AutoRedraw() override { return autoRedraw_; }
-  void SetAutoRedraw(bool on) override { autoRedraw_ = on; }
-  float ScaleWidth() override;
-  float ScaleHeight() override;
-  host::Colour Point(float x, float y) override;
-  void SetFillColor(host::Colour colour) override { fillColor_ = colour; }
-  void Circle(float x, float y, float radius, host::Colour outline) override;
+
+ protected:
+  void CheckAlive() override { Live(); }
+  void Invalidate(const host::PixelBox& box) override;
 
  private:
   // Events (win32_events.cpp).
@@ -84,25 +78,15 @@ class Win32Window final : public host::Window {
   void CopyPicture(HINSTANCE instance, int resource);
   HWND Live() const;
   RECT Rect() const;
-  // Twips or pixels per pixel, for the current unit.
-  double UnitX() const;
-  double UnitY() const;
 
   static constexpr std::uintptr_t kTimerId = 1;
 
   host::WindowEvents& events_;
-  const double twipsPerPixelX_;
-  const double twipsPerPixelY_;
   HWND hwnd_ = nullptr;
   HDC screenDc_ = nullptr;  // the window's own DC
   Surface image_;           // the persistent image
   Surface next_;            // what the screen is to show
   Surface shown_;           // what the screen shows now
-  host::Frame frame_;       // draws into next_ and tells what differs from shown_
-  bool hasPicture_ = false;
-  std::int16_t scaleMode_;
-  bool autoRedraw_;
-  host::Colour fillColor_;
 };
 
 }  // namespace win32

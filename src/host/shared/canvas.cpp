@@ -1,0 +1,69 @@
+#include "host/shared/canvas.h"
+
+#include "host/shared/failure.h"
+#include "host/shared/runtime.h"
+
+namespace host {
+
+namespace {
+
+bool KnownUnit(std::int16_t unit) { return unit == kUnitTwips || unit == kUnitPixels; }
+
+}  // namespace
+
+Canvas::Canvas(const WindowSettings& settings, double twipsPerPixelX, double twipsPerPixelY)
+    : twipsPerPixelX_(twipsPerPixelX),
+      twipsPerPixelY_(twipsPerPixelY),
+      scaleMode_(settings.scaleMode),
+      autoRedraw_(settings.autoRedraw),
+      fillColor_(settings.fillColor) {
+  if (!KnownUnit(settings.scaleMode)) Fail();
+  clientWidth_ = RoundToInt32(settings.clientWidthTwips / twipsPerPixelX);
+  clientHeight_ = RoundToInt32(settings.clientHeightTwips / twipsPerPixelY);
+  if (clientWidth_ <= 0 || clientHeight_ <= 0) Fail();
+  createdLeft_ = RoundToInt32(settings.leftTwips / twipsPerPixelX);
+  createdTop_ = RoundToInt32(settings.topTwips / twipsPerPixelY);
+}
+
+void Canvas::UsePixels(Raster image, Raster next, Raster shown, bool hasPicture) {
+  image_ = image;
+  next_ = next;
+  const PixelBox all{0, 0, clientWidth_, clientHeight_};
+  next_.CopyFrom(image_, all);
+  shown.CopyFrom(image_, all);
+  frame_ = Frame(next_, shown);
+  hasPicture_ = hasPicture;
+}
+
+double Canvas::UnitX() const { return scaleMode_ == kUnitTwips ? twipsPerPixelX_ : 1.0; }
+
+double Canvas::UnitY() const { return scaleMode_ == kUnitTwips ? twipsPerPixelY_ : 1.0; }
+
+void Canvas::SetScaleMode(std::int16_t unit) {
+  if (!KnownUnit(unit)) Fail();
+  scaleMode_ = unit;
+}
+
+float Canvas::ScaleWidth() { return static_cast<float>(clientWidth_ * UnitX()); }
+
+float Canvas::ScaleHeight() { return static_cast<float>(clientHeight_ * UnitY()); }
+
+Colour Canvas::Point(float x, float y) {
+  CheckAlive();
+  return image_.Get(RoundToInt32(x / UnitX()), RoundToInt32(y / UnitY()));
+}
+
+void Canvas::Circle(float x, float y, float radius, Colour outline) {
+  CheckAlive();
+  const float cx = ToSingle(x / UnitX());
+  const float cy = ToSingle(y / UnitY());
+  const float r = ToSingle(radius / UnitX());  // radii are horizontal lengths
+  if (autoRedraw_) {
+    const PixelBox box = image_.Circle(cx, cy, r, outline, fillColor_);
+    if (!box.Empty()) Invalidate(box);
+  } else {
+    frame_.Circle(cx, cy, r, outline, fillColor_);
+  }
+}
+
+}  // namespace host

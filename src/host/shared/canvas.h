@@ -1,0 +1,76 @@
+// The part of a window that every host draws the same way: its coordinate
+// unit, persistent image and fill colour, reading its pixels and drawing
+// circles, and the frame that takes an event's drawing to the screen in one
+// piece once the event is over. A host's window derives from it and adds
+// what only the platform does: the window itself, its place, the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "host/host.h"
+#include "host/shared/frame.h"
+#include "host/shared/raster.h"
+
+namespace host {
+
+class Canvas : public Window {
+ public:
+  bool HasPicture() override { return hasPicture_; }
+  std::int16_t ScaleMode() override { return scaleMode_; }
+  void SetScaleMode(std::int16_t unit) override;
+  bool AutoRedraw() override { return autoRedraw_; }
+  void SetAutoRedraw(bool on) override { autoRedraw_ = on; }
+  float ScaleWidth() override;
+  float ScaleHeight() override;
+  Colour Point(float x, float y) override;
+  void SetFillColor(Colour colour) override { fillColor_ = colour; }
+  void Circle(float x, float y, float radius, Colour outline) override;
+
+ protected:
+  // Works out the client size in pixels; fails for a unit or a size that no
+  // window can have.
+  Canvas(const WindowSettings& settings, double twipsPerPixelX, double twipsPerPixelY);
+
+  std::int32_t ClientWidth() const { return clientWidth_; }
+  std::int32_t ClientHeight() const { return clientHeight_; }
+  // Where the settings put the window at its creation, in pixels.
+  std::int32_t CreatedLeft() const { return createdLeft_; }
+  std::int32_t CreatedTop() const { return createdTop_; }
+  double TwipsPerPixelX() const { return twipsPerPixelX_; }
+  double TwipsPerPixelY() const { return twipsPerPixelY_; }
+
+  // Takes the host's three rasters of the client size: the persistent image
+  // (background and picture already in it), the next frame and what the
+  // screen shows, both of which start as the image.
+  void UsePixels(Raster image, Raster next, Raster shown, bool hasPicture);
+  Raster& Image() { return image_; }
+  Raster& Next() { return next_; }
+  Frame& Drawing() { return frame_; }
+
+  // Fails when the platform's window is gone.
+  virtual void CheckAlive() = 0;
+  // The persistent image changed within a box while it was on: the screen
+  // is to show that box of it again.
+  virtual void Invalidate(const PixelBox& box) = 0;
+
+ private:
+  // Twips or pixels per pixel, for the current unit.
+  double UnitX() const;
+  double UnitY() const;
+
+  const double twipsPerPixelX_;
+  const double twipsPerPixelY_;
+  std::int32_t clientWidth_ = 0;
+  std::int32_t clientHeight_ = 0;
+  std::int32_t createdLeft_ = 0;
+  std::int32_t createdTop_ = 0;
+  Raster image_{nullptr, 0, 0};
+  Raster next_{nullptr, 0, 0};
+  Frame frame_;
+  bool hasPicture_ = false;
+  std::int16_t scaleMode_;
+  bool autoRedraw_;
+  Colour fillColor_;
+};
+
+}  // namespace host
