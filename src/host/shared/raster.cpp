@@ -85,6 +85,16 @@ PixelBox Raster::Circle(float cx, float cy, float radius, std::uint32_t outline,
   return box;
 }
 
+void Raster::Paste(const Raster& picture) {
+  const std::int32_t width = std::min(width_, picture.width_);
+  const std::int32_t height = std::min(height_, picture.height_);
+  for (std::int32_t y = 0; y < height; ++y) {
+    std::copy_n(
+        picture.pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width_),
+        width, pixels_ + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_));
+  }
+}
+
 void Raster::CopyFrom(const Raster& source, const PixelBox& box) {
   for (std::int32_t y = std::max(box.top, 0); y < std::min(box.bottom, height_); ++y) {
     const std::int32_t left = std::max(box.left, 0);

@@ -51,6 +51,9 @@ class Raster {
 
   // Copies the pixels of a box from another raster of the same size.
   void CopyFrom(const Raster& source, const PixelBox& box);
+  // Copies a picture of any size unscaled to the top-left corner, cut to
+  // this raster.
+  void Paste(const Raster& picture);
 
   // The smallest box holding every pixel within a box that differs from the
   // same pixel of another raster of the same size; empty when none does.

@@ -112,3 +112,32 @@ TEST(RasterDifferences, BoxesOnlyThePixelsThatDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture larger or smaller than the window lands at its top-left corner,
+// cut to the window; the rest keeps what it held.
+TEST(RasterPaste, PutsThePictureAtTheTopLeftCutToTheRaster) {
+  struct Case {
+    std::int32_t pictureWidth, pictureHeight;
+  };
+  for (const Case c : {Case{3, 2}, Case{6, 5}, Case{5, 1}, Case{0, 0}}) {
+    std::vector<std::uint32_t> target(4 * 3, 0x11);
+    std::vector<std::uint32_t> source(static_cast<std::size_t>(c.pictureWidth * c.pictureHeight));
+    for (std::size_t i = 0; i < source.size(); ++i)
+      source[i] = 0x100 + static_cast<std::uint32_t>(i);
+    host::Raster(target.data(), 4, 3)
+        .Paste(host::Raster(source.data(), c.pictureWidth, c.pictureHeight));
+    for (std::int32_t y = 0; y < 3; ++y) {
+      for (std::int32_t x = 0; x < 4; ++x) {
+        const std::uint32_t want = x < c.pictureWidth && y < c.pictureHeight
+                                       ? source[static_cast<std::size_t>(y * c.pictureWidth + x)]
+                                       : 0x11;
+        EXPECT_EQ(target[static_cast<std::size_t>(y * 4 + x)], want)
+            << c.pictureWidth << "x" << c.pictureHeight << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
+}  // namespace
