@@ -72,7 +72,8 @@ class FakeWinApi : public win::WinApi {
   std::unique_ptr<win::WinApi> real_;  // the Windows functions, in the Windows build
 };
 
-// Narrow text of a UTF-16 text, for messages and file names.
+// UTF-8 of a UTF-16 text and back, for messages and file names; bytes that
+// are not UTF-8 survive the round trip (see host/shared/utf8.h).
 std::string Narrow(std::u16string_view text);
 std::u16string Widen(std::string_view text);
 
