@@ -9,10 +9,11 @@
 
 #include "host/shared/failure.h"
 #include "host/shared/utf8.h"
-#include "profile_file.h"
 
 #ifdef _WIN32
 #include "host/win32/win32_api.h"
+#else
+#include "host/x11/x11_profile.h"
 #endif
 
 namespace testing_support {
@@ -154,7 +155,7 @@ std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, cons
   const std::u16string path = file;
   const std::u16string content =
       (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
-  return ProfileRead(content, section, key, defaultValue, buffer, size);
+  return x11::ProfileRead(content, section, key, defaultValue, buffer, size);
 }
 
 std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
@@ -168,7 +169,7 @@ std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, con
   std::error_code error;
   std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
   if (!out) return 0;
-  out << Narrow(ProfileWrite(content, section, key, value));
+  out << Narrow(x11::ProfileWrite(content, section, key, value));
   return out ? 1 : 0;
 }
 

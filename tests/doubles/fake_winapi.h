@@ -2,7 +2,7 @@
 // settable values and keeps regions as pixel sets so that shapes can be
 // compared exactly. The profile functions and GetLongPathNameW work on real
 // files: in the Windows build through the real functions, natively through
-// the doubles' own profile-file reader and writer.
+// the X11 host's reader and writer of the settings file's text.
 #pragma once
 
 #include <map>

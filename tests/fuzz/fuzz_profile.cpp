@@ -1,7 +1,7 @@
-// The test doubles' reader and writer of initialisation files, which stand in
-// for the Windows profile functions natively: any file text and any names
-// must neither crash them nor lose the file's other lines, and a well-formed
-// entry written must read back.
+// The X11 host's reader and writer of the settings file, which the test
+// doubles also use natively: any file text and any names must neither crash
+// them nor lose the file's other lines, and a well-formed entry written must
+// read back.
 // Input: section, key and value, each ended by a NUL byte, then the file's
 // text; all in UTF-8 (a stray byte stands for its Latin-1 character).
 #include <algorithm>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "profile_file.h"
+#include "host/x11/x11_profile.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ u16string Read(u16string_view content, u16string_view section, u16string_view ke
                u16string_view defaultValue, std::uint32_t size) {
   std::unique_ptr<char16_t[]> buffer(new char16_t[size]);
   const std::uint32_t count =
-      testing_support::ProfileRead(content, section, key, defaultValue, buffer.get(), size);
+      x11::ProfileRead(content, section, key, defaultValue, buffer.get(), size);
   if (size == 0) {
     fuzz::Require(count == 0, "a read into no room gave characters");
     return {};
@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Reading the file as it stands, the buffer's size taken from the input.
   Read(content, section, key, value, static_cast<std::uint32_t>(size % 9));
 
-  const u16string written = testing_support::ProfileWrite(content, section, key, value);
+  const u16string written = x11::ProfileWrite(content, section, key, value);
 
   // The writer replaces one line or adds some: everything else of the file
   // is still there, in order.

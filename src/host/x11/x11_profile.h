@@ -1,14 +1,15 @@
-// A reader and writer of Windows initialisation files of the test doubles'
-// own, standing in for the Windows profile functions where those are absent.
-// Works on the file's text: sections and keys match without regard to case,
-// every other line is kept as it stands.
+// A reader and writer of the settings file (a Windows initialisation file)
+// for the X11 host, where there are no Windows profile functions; the test
+// doubles stand in for those with it natively. Works on the file's text:
+// sections and keys match without regard to case, every other line is kept
+// as it stands.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace testing_support {
+namespace x11 {
 
 // Copies the value into buffer (at most size - 1 characters and a NUL) and
 // returns the count copied; a missing section or key gives the default.
@@ -20,4 +21,4 @@ std::uint32_t ProfileRead(std::u16string_view content, std::u16string_view secti
 std::u16string ProfileWrite(std::u16string_view content, std::u16string_view section,
                             std::u16string_view key, std::u16string_view value);
 
-}  // namespace testing_support
+}  // namespace x11

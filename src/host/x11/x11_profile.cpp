@@ -1,9 +1,9 @@
-#include "profile_file.h"
+#include "host/x11/x11_profile.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace testing_support {
+namespace x11 {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::u16string ProfileWrite(std::u16string_view content, std::u16string_view sec
   return result + u"[" + std::u16string(section) + u"]\r\n" + entry;
 }
 
-}  // namespace testing_support
+}  // namespace x11
