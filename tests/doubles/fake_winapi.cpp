@@ -166,7 +166,6 @@ std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, con
   const std::u16string path = file;
   if (path.empty()) return 0;
   const std::u16string content = FileExists(path) ? Widen(ReadFileBytes(path)) : u"";
-  std::error_code error;
   std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
   if (!out) return 0;
   out << Narrow(x11::ProfileWrite(content, section, key, value));
@@ -191,6 +190,12 @@ char16_t FakeWinApi::LowerCase(char16_t c) {
 std::string Narrow(std::u16string_view text) { return host::ToUtf8(text); }
 
 std::u16string Widen(std::string_view text) { return host::FromUtf8(text); }
+
+std::string NewFileLines(std::initializer_list<std::string_view> lines) {
+  std::string file;
+  for (const std::string_view line : lines) file.append(line).append(kNewFileLineEnd);
+  return file;
+}
 
 std::string ReadFileBytes(std::u16string_view path) {
   std::ifstream in(ToPath(path), std::ios::binary);

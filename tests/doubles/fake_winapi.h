@@ -5,10 +5,12 @@
 // the X11 host's reader and writer of the settings file's text.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -76,6 +78,17 @@ class FakeWinApi : public win::WinApi {
 // are not UTF-8 survive the round trip (see host/shared/utf8.h).
 std::string Narrow(std::u16string_view text);
 std::u16string Widen(std::string_view text);
+
+// The line end the profile functions give a new settings file: CRLF on
+// Windows, LF on POSIX.
+#ifdef _WIN32
+inline constexpr std::string_view kNewFileLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kNewFileLineEnd = "\n";
+#endif
+
+// A new settings file of these lines, as the profile functions write it.
+std::string NewFileLines(std::initializer_list<std::string_view> lines);
 
 // Reads and writes whole files, for fixtures.
 std::string ReadFileBytes(std::u16string_view path);
