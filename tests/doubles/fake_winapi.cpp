@@ -13,7 +13,7 @@
 #ifdef _WIN32
 #include "host/win32/win32_api.h"
 #else
-#include "host/x11/x11_profile.h"
+#include "host/x11/x11_files.h"
 #endif
 
 namespace testing_support {
@@ -24,16 +24,22 @@ namespace {
 
 // Natively, Windows paths on drive Z: name the Linux file system, as under
 // Wine, so that tests use the same paths in both builds.
+#ifndef _WIN32
+std::u16string NativePath(std::u16string_view text) {
+  std::u16string path(text);
+  if (path.rfind(u"Z:\\", 0) == 0 || path.rfind(u"z:\\", 0) == 0) {
+    path.erase(0, 2);
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+  }
+  return path;
+}
+#endif
+
 fs::path ToPath(std::u16string_view text) {
 #ifdef _WIN32
   return fs::path(text);
 #else
-  std::string narrow = Narrow(text);
-  if (narrow.rfind("Z:\\", 0) == 0 || narrow.rfind("z:\\", 0) == 0) {
-    narrow.erase(0, 2);
-    std::replace(narrow.begin(), narrow.end(), '\\', '/');
-  }
-  return fs::path(narrow);
+  return fs::path(Narrow(NativePath(text)));
 #endif
 }
 
@@ -150,26 +156,23 @@ std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, cons
                                                    const char16_t* defaultValue, char16_t* buffer,
                                                    std::uint32_t size, const char16_t* file) {
   calls.push_back("GetPrivateProfileStringW " + Narrow(section) + " " + Narrow(key));
-  if (real_ != nullptr)
-    return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
-  const std::u16string path = file;
-  const std::u16string content =
-      (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
-  return x11::ProfileRead(content, section, key, defaultValue, buffer, size);
+#ifdef _WIN32
+  return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
+#else
+  return x11::GetPrivateProfileString(section, key, defaultValue, buffer, size,
+                                      NativePath(file).c_str());
+#endif
 }
 
 std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                     const char16_t* value, const char16_t* file) {
   calls.push_back("WritePrivateProfileStringW " + Narrow(section) + " " + Narrow(key) + " " +
                   Narrow(value));
-  if (real_ != nullptr) return real_->WritePrivateProfileStringW(section, key, value, file);
-  const std::u16string path = file;
-  if (path.empty()) return 0;
-  const std::u16string content = FileExists(path) ? Widen(ReadFileBytes(path)) : u"";
-  std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
-  out << Narrow(x11::ProfileWrite(content, section, key, value));
-  return out ? 1 : 0;
+#ifdef _WIN32
+  return real_->WritePrivateProfileStringW(section, key, value, file);
+#else
+  return x11::WritePrivateProfileString(section, key, value, NativePath(file).c_str());
+#endif
 }
 
 // Latin-1 letters are enough for the tests.

@@ -1,8 +1,10 @@
 // A stand-in for the Windows functions: records the calls, answers from
 // settable values and keeps regions as pixel sets so that shapes can be
-// compared exactly. The profile functions and GetLongPathNameW work on real
-// files: in the Windows build through the real functions, natively through
-// the X11 host's reader and writer of the settings file's text.
+// compared exactly. The profile functions work on real files: in the Windows
+// build through the real functions, natively through the X11 host's
+// (host/x11/x11_files.h). GetLongPathNameW answers from longPaths, then from
+// the real function in the Windows build, natively from whether the file
+// exists.
 #pragma once
 
 #include <initializer_list>
