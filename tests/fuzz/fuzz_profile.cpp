@@ -40,8 +40,8 @@ bool HasAny(u16string_view s, u16string_view characters) {
 // at the line's last one; blanks around it are trimmed on both sides, so
 // they may stay. The key holds no "=", and once trimmed does not start with
 // "[" (a section line) or ";" (a comment); it may be empty. The value has no
-// blanks at its ends (the reader trims them) and is not wrapped in double
-// quotes (the reader takes those off).
+// blanks at its ends (the reader trims them) and is not wrapped in a pair of
+// quotes, single or double (the reader takes those off).
 bool WellFormed(u16string_view section, u16string_view key, u16string_view value) {
   const u16string_view breaks(u"\r\n\0", 3);
   if (HasAny(section, breaks) || HasAny(key, breaks) || HasAny(value, breaks)) return false;
@@ -49,7 +49,9 @@ bool WellFormed(u16string_view section, u16string_view key, u16string_view value
   const u16string_view k = Trim(key);
   if (!k.empty() && (k.front() == u'[' || k.front() == u';')) return false;
   if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) return false;
-  if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"') return false;
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front())
+    return false;
   return true;
 }
 

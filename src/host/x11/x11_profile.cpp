@@ -114,7 +114,8 @@ Parsed Parse(u16string_view line) {
 }
 
 u16string_view Unquoted(u16string_view value) {
-  if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+      value.back() == value.front())
     return value.substr(1, value.size() - 2);
   return value;
 }

@@ -12,8 +12,8 @@
 //     lies between the "[" and the last "]", blanks around it dropped;
 //   - otherwise an entry: the key is what comes before its first "=" (the
 //     whole line if there is none), the value what follows, both without
-//     blanks around them; reading also takes off one pair of double quotes
-//     around the value.
+//     blanks around them; reading also takes off one pair of quotes around
+//     the value, single or double, as GetPrivateProfileString documents.
 // Lines before the first section line belong to no section. Section and key
 // names match without regard to blanks around them and to case: ASCII,
 // Latin-1, Latin Extended-A, Greek (U+0386..U+03A9) and Cyrillic
