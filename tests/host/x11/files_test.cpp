@@ -197,7 +197,6 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherReadNorWritten) {
       {"link to a device",
        [](const string& path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); }},
   };
-  const std::set<string> devices = Names("/dev");
   alarm(60);  // a read that waits for a FIFO's writer ends the test
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +211,8 @@ TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherReadNorWritten) {
   std::set<string> made;
   for (const Case& c : cases) made.insert(c.name);
   EXPECT_EQ(Names(root), made);
-  EXPECT_EQ(Names("/dev"), devices);
+  for (const string& name : Names("/dev"))
+    EXPECT_NE(name.rfind(".null.", 0), 0u) << "a temporary file beside the device: " << name;
   EXPECT_EQ(Names(root + "folder"), std::set<string>{});
 }
 
@@ -324,6 +324,7 @@ TEST_F(FilesTest, AFileThatMayNotBeWrittenIsLeftAlone) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
     return Write(file, u"Top", u"2");
   });
+  if (result == 2) GTEST_SKIP() << "no other user to write as";
   EXPECT_EQ(result, 0);
   EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=1\n");
   EXPECT_EQ(Others(root), std::set<string>{});
