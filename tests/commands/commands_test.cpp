@@ -1,6 +1,6 @@
 // The path helpers and the settings file's reader and writer. The settings
 // cases run against real files: through the Windows profile functions in the
-// Windows build, through the doubles' own reader and writer natively.
+// Windows build, through the X11 host's natively.
 #include "commands/commands.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@ using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::Narrow;
+using testing_support::NewFileLines;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
@@ -148,7 +149,7 @@ TEST_F(SettingsFileTest, AValueLongerThanTheBufferIsCut) {
 TEST_F(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
   commands.WriteIniString(u"Vorlane Skellup", u"Top", u"2235", file);
   commands.WriteIniString(u"Vorlane Skellup", u"Left", u"-150", file);
-  EXPECT_EQ(ReadFileBytes(file), "[Vorlane Skellup]\r\nTop=2235\r\nLeft=-150\r\n");
+  EXPECT_EQ(ReadFileBytes(file), NewFileLines({"[Vorlane Skellup]", "Top=2235", "Left=-150"}));
 
   Prepare(
       "; my notes\r\n[Other]\r\nKey=Value\r\n[vorlane skellup]\r\nTOP=1\r\nleft=2\r\nExtra=x\r\n");
@@ -168,7 +169,7 @@ TEST_F(SettingsFileTest, AFolderNameOutsideTheAnsiCodePageLosesNothing) {
   const Text path = unusual.path() + u"Face.ini";
   commands.WriteIniString(u"Vorlane Skellup", u"Top", u"15", path);
   EXPECT_EQ(commands.ReadIniString(u"Vorlane Skellup", u"Top", path, u""), u"15");
-  EXPECT_EQ(ReadFileBytes(path), "[Vorlane Skellup]\r\nTop=15\r\n");
+  EXPECT_EQ(ReadFileBytes(path), NewFileLines({"[Vorlane Skellup]", "Top=15"}));
 }
 
 }  // namespace

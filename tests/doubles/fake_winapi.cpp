@@ -8,10 +8,12 @@
 #include <sstream>
 
 #include "host/shared/failure.h"
-#include "profile_file.h"
+#include "host/shared/utf8.h"
 
 #ifdef _WIN32
 #include "host/win32/win32_api.h"
+#else
+#include "host/x11/x11_files.h"
 #endif
 
 namespace testing_support {
@@ -22,16 +24,22 @@ namespace {
 
 // Natively, Windows paths on drive Z: name the Linux file system, as under
 // Wine, so that tests use the same paths in both builds.
+#ifndef _WIN32
+std::u16string NativePath(std::u16string_view text) {
+  std::u16string path(text);
+  if (path.rfind(u"Z:\\", 0) == 0 || path.rfind(u"z:\\", 0) == 0) {
+    path.erase(0, 2);
+    std::replace(path.begin(), path.end(), u'\\', u'/');
+  }
+  return path;
+}
+#endif
+
 fs::path ToPath(std::u16string_view text) {
 #ifdef _WIN32
   return fs::path(text);
 #else
-  std::string narrow = Narrow(text);
-  if (narrow.rfind("Z:\\", 0) == 0 || narrow.rfind("z:\\", 0) == 0) {
-    narrow.erase(0, 2);
-    std::replace(narrow.begin(), narrow.end(), '\\', '/');
-  }
-  return fs::path(narrow);
+  return fs::path(Narrow(NativePath(text)));
 #endif
 }
 
@@ -148,27 +156,23 @@ std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, cons
                                                    const char16_t* defaultValue, char16_t* buffer,
                                                    std::uint32_t size, const char16_t* file) {
   calls.push_back("GetPrivateProfileStringW " + Narrow(section) + " " + Narrow(key));
-  if (real_ != nullptr)
-    return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
-  const std::u16string path = file;
-  const std::u16string content =
-      (!path.empty() && FileExists(path)) ? Widen(ReadFileBytes(path)) : u"";
-  return ProfileRead(content, section, key, defaultValue, buffer, size);
+#ifdef _WIN32
+  return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
+#else
+  return x11::GetPrivateProfileString(section, key, defaultValue, buffer, size,
+                                      NativePath(file).c_str());
+#endif
 }
 
 std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                     const char16_t* value, const char16_t* file) {
   calls.push_back("WritePrivateProfileStringW " + Narrow(section) + " " + Narrow(key) + " " +
                   Narrow(value));
-  if (real_ != nullptr) return real_->WritePrivateProfileStringW(section, key, value, file);
-  const std::u16string path = file;
-  if (path.empty()) return 0;
-  const std::u16string content = FileExists(path) ? Widen(ReadFileBytes(path)) : u"";
-  std::error_code error;
-  std::ofstream out(ToPath(path), std::ios::binary | std::ios::trunc);
-  if (!out) return 0;
-  out << Narrow(ProfileWrite(content, section, key, value));
-  return out ? 1 : 0;
+#ifdef _WIN32
+  return real_->WritePrivateProfileStringW(section, key, value, file);
+#else
+  return x11::WritePrivateProfileString(section, key, value, NativePath(file).c_str());
+#endif
 }
 
 // Latin-1 letters are enough for the tests.
@@ -186,59 +190,14 @@ char16_t FakeWinApi::LowerCase(char16_t c) {
   return c;
 }
 
-std::string Narrow(std::u16string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string Narrow(std::u16string_view text) { return host::ToUtf8(text); }
 
-std::u16string Widen(std::string_view text) {
-  std::u16string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    char32_t c = b;
-    std::size_t extra = 0;
-    if (b >= 0xF0) {
-      c = b & 0x07;
-      extra = 3;
-    } else if (b >= 0xE0) {
-      c = b & 0x0F;
-      extra = 2;
-    } else if (b >= 0xC0) {
-      c = b & 0x1F;
-      extra = 1;
-    }
-    ++i;
-    for (std::size_t k = 0; k < extra && i < text.size(); ++k, ++i)
-      c = (c << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    if (c >= 0x10000) {
-      out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-      out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(c);
-    }
-  }
-  return out;
+std::u16string Widen(std::string_view text) { return host::FromUtf8(text); }
+
+std::string NewFileLines(std::initializer_list<std::string_view> lines) {
+  std::string file;
+  for (const std::string_view line : lines) file.append(line).append(kNewFileLineEnd);
+  return file;
 }
 
 std::string ReadFileBytes(std::u16string_view path) {

@@ -1,14 +1,18 @@
 // A stand-in for the Windows functions: records the calls, answers from
 // settable values and keeps regions as pixel sets so that shapes can be
-// compared exactly. The profile functions and GetLongPathNameW work on real
-// files: in the Windows build through the real functions, natively through
-// the doubles' own profile-file reader and writer.
+// compared exactly. The profile functions work on real files: in the Windows
+// build through the real functions, natively through the X11 host's
+// (host/x11/x11_files.h). GetLongPathNameW answers from longPaths, then from
+// the real function in the Windows build, natively from whether the file
+// exists.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,9 +76,21 @@ class FakeWinApi : public win::WinApi {
   std::unique_ptr<win::WinApi> real_;  // the Windows functions, in the Windows build
 };
 
-// Narrow text of a UTF-16 text, for messages and file names.
+// UTF-8 of a UTF-16 text and back, for messages and file names; bytes that
+// are not UTF-8 survive the round trip (see host/shared/utf8.h).
 std::string Narrow(std::u16string_view text);
 std::u16string Widen(std::string_view text);
+
+// The line end the profile functions give a new settings file: CRLF on
+// Windows, LF on POSIX.
+#ifdef _WIN32
+inline constexpr std::string_view kNewFileLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kNewFileLineEnd = "\n";
+#endif
+
+// A new settings file of these lines, as the profile functions write it.
+std::string NewFileLines(std::initializer_list<std::string_view> lines);
 
 // Reads and writes whole files, for fixtures.
 std::string ReadFileBytes(std::u16string_view path);

@@ -14,6 +14,7 @@ using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
+using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
@@ -85,7 +86,7 @@ TEST_F(FaceWindowTest, ADoubleClickSavesTopThenLeftAndEnds) {
   EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Top 2235",
                                       "WritePrivateProfileStringW Vorlane Skellup Left -150"}));
-  EXPECT_EQ(ReadFileBytes(iniFile), "[Vorlane Skellup]\r\nTop=2235\r\nLeft=-150\r\n");
+  EXPECT_EQ(ReadFileBytes(iniFile), NewFileLines({"[Vorlane Skellup]", "Top=2235", "Left=-150"}));
   EXPECT_EQ(host.log.back(), "End");
 }
 

@@ -75,9 +75,9 @@ class NoHost final : public host::Host {
   bool PrevInstance() override { std::abort(); }
   host::Text AppPath() override { std::abort(); }
   host::Text AppExeName() override { std::abort(); }
-  char16_t PathSeparator() override { std::abort(); }
+  // Windows names: the re-casing applies.
+  char16_t PathSeparator() override { return u'\\'; }
   bool IsFullPath(const host::Text&) override { std::abort(); }
-  // As on Windows: names match without regard to case, so paths are re-cased.
   bool PathsIgnoreCase() override { return true; }
   float ScreenWidth() override { std::abort(); }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents&) override {

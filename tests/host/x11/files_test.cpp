@@ -1,0 +1,471 @@
+// The profile functions on real POSIX files: what they read, what they leave
+// on disk when they succeed, fail, or are killed in the middle.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/shared/utf8.h"
+#include "host/x11/x11_files.h"
+
+namespace {
+
+using std::string;
+using std::u16string;
+
+constexpr char16_t kSection[] = u"Vorlane Skellup";
+
+u16string Wide(const string& bytes) { return host::FromUtf8(bytes); }
+
+std::optional<string> Contents(const string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  string bytes;
+  char chunk[65536];
+  ssize_t got = 0;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  close(fd);
+  return bytes;
+}
+
+void Put(const string& path, const string& bytes) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0) << path << ": " << std::strerror(errno);
+  ASSERT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  close(fd);
+}
+
+std::set<string> Names(const string& folder) {
+  std::set<string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct stat Status(const string& path) {
+  struct stat info {};
+  EXPECT_EQ(lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+int Write(const string& file, const u16string& key, const u16string& value) {
+  return x11::WritePrivateProfileString(kSection, key.c_str(), value.c_str(), Wide(file).c_str());
+}
+
+u16string Read(const string& file, const u16string& key) {
+  char16_t buffer[64];
+  const std::uint32_t count = x11::GetPrivateProfileString(kSection, key.c_str(), u"(default)",
+                                                           buffer, 64, Wide(file).c_str());
+  return u16string(buffer, count);
+}
+
+// Sets or clears the immutable attribute, as chattr does; false where that
+// is not permitted.
+bool SetImmutable(const string& path, bool on) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
+// Runs body in a child process and gives its exit status, or -1 if it did
+// not exit by itself.
+int InChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A folder of its own for each test, removed with everything in it.
+struct FilesTest : ::testing::Test {
+  string root;
+  string file;
+  std::vector<string> immutable;
+
+  void SetUp() override {
+    string pattern = (std::filesystem::temp_directory_path() / "face-files-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root = pattern + "/";
+    file = root + "VorlaneSkellup.ini";
+  }
+  void TearDown() override {
+    for (const string& path : immutable) SetImmutable(path, false);
+    std::error_code error;
+    std::filesystem::remove_all(root, error);
+  }
+  // Whatever the folder holds beside the settings file.
+  std::set<string> Others(const string& folder) {
+    std::set<string> names = Names(folder);
+    names.erase("VorlaneSkellup.ini");
+    return names;
+  }
+};
+
+TEST_F(FilesTest, WritesCreateAndUpdateTheFileAndReadsFindWhatTheyWrote) {
+  EXPECT_EQ(Read(file, u"Top"), u"(default)");
+  EXPECT_EQ(Write(file, u"Top", u"300"), 1);
+  EXPECT_EQ(Write(file, u"Left", u"-450"), 1);
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=300\nLeft=-450\n");
+  EXPECT_EQ(Read(file, u"TOP"), u"300");
+  EXPECT_EQ(Read(file, u"Left"), u"-450");
+
+  Put(file, "; mine\r\n[Vorlane Skellup]\r\nTop=1\r\n[Other]\r\nA=1\r\n");
+  EXPECT_EQ(Write(file, u"Top", u"2"), 1);
+  EXPECT_EQ(Write(file, u"Left", u"3"), 1);
+  EXPECT_EQ(Contents(file), "; mine\r\n[Vorlane Skellup]\r\nTop=2\r\nLeft=3\r\n[Other]\r\nA=1\r\n");
+  EXPECT_EQ(Others(root), std::set<string>{}) << "a temporary file was left behind";
+}
+
+TEST_F(FilesTest, ReadsCutTheValueToTheBufferAndGiveTheDefaultWithoutAFile) {
+  Put(file, "[Vorlane Skellup]\nTop=123456\n");
+  char16_t buffer[8] = u"#######";
+  EXPECT_EQ(x11::GetPrivateProfileString(kSection, u"Top", u"", buffer, 4, Wide(file).c_str()), 3u);
+  EXPECT_EQ(u16string(buffer), u"123");
+  EXPECT_EQ(x11::GetPrivateProfileString(kSection, u"Top", u"", buffer, 0, Wide(file).c_str()), 0u);
+  EXPECT_EQ(x11::GetPrivateProfileString(kSection, u"Left", nullptr, buffer, 8, Wide(file).c_str()),
+            0u);
+  EXPECT_EQ(u16string(buffer), u"");
+  const u16string missing = Wide(root + "none/VorlaneSkellup.ini");
+  EXPECT_EQ(x11::GetPrivateProfileString(kSection, u"Top", u"dflt", buffer, 8, missing.c_str()),
+            4u);
+  EXPECT_EQ(u16string(buffer), u"dflt");
+  EXPECT_EQ(x11::WritePrivateProfileString(kSection, u"Top", u"1", missing.c_str()), 0);
+  EXPECT_EQ(x11::WritePrivateProfileString(kSection, u"Top", u"1", u""), 0);
+  EXPECT_EQ(x11::WritePrivateProfileString(kSection, u"Top", nullptr, Wide(file).c_str()), 0);
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=123456\n");
+}
+
+TEST_F(FilesTest, AFileOfTensOfMiBIsReadAndSaved) {
+  string big;
+  const string value(100, 'v');
+  for (int part = 0; big.size() < 24u << 20; ++part) {
+    big += "[Part " + std::to_string(part) + "]\r\n";
+    for (int key = 0; key < 1000; ++key) big += "Key" + std::to_string(key) + "=" + value + "\r\n";
+  }
+  Put(file, big + "[Vorlane Skellup]\r\nTop=451\r\n");
+  EXPECT_EQ(Read(file, u"Top"), u"451");
+  EXPECT_EQ(Write(file, u"Top", u"450"), 1);
+  EXPECT_EQ(Contents(file), big + "[Vorlane Skellup]\r\nTop=450\r\n");
+}
+
+TEST_F(FilesTest, WhatIsNotARegularFileIsNeitherReadNorWritten) {
+  struct Case {
+    const char* name;
+    std::function<void(const string&)> make;
+  };
+  const Case cases[] = {
+      {"folder", [](const string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); }},
+      {"FIFO", [](const string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+      {"socket",
+       [](const string& path) {
+         const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         ASSERT_LT(path.size(), sizeof address.sun_path);
+         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+         ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+         close(fd);
+       }},
+      {"link to a device",
+       [](const string& path) { ASSERT_EQ(symlink("/dev/null", path.c_str()), 0); }},
+  };
+  alarm(60);  // a read that waits for a FIFO's writer ends the test
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const string path = root + c.name;
+    c.make(path);
+    const mode_t type = Status(path).st_mode & S_IFMT;
+    EXPECT_EQ(Read(path, u"Top"), u"(default)");
+    EXPECT_EQ(Write(path, u"Top", u"1"), 0);
+    EXPECT_EQ(Status(path).st_mode & S_IFMT, type);
+  }
+  alarm(0);
+  std::set<string> made;
+  for (const Case& c : cases) made.insert(c.name);
+  EXPECT_EQ(Names(root), made);
+  for (const string& name : Names("/dev"))
+    EXPECT_NE(name.rfind(".null.", 0), 0u) << "a temporary file beside the device: " << name;
+  EXPECT_EQ(Names(root + "folder"), std::set<string>{});
+}
+
+TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsTargetIsSaved) {
+  ASSERT_EQ(mkdir((root + "real").c_str(), 0755), 0);
+  Put(root + "real/face.ini", "[Vorlane Skellup]\nTop=1\n");
+  ASSERT_EQ(symlink("real/face.ini", file.c_str()), 0);
+  ASSERT_EQ(symlink("VorlaneSkellup.ini", (root + "chain.ini").c_str()), 0);
+  ASSERT_EQ(symlink("real/later.ini", (root + "dangling.ini").c_str()), 0);
+
+  EXPECT_EQ(Read(file, u"Top"), u"1");
+  EXPECT_EQ(Write(file, u"Top", u"2"), 1);
+  EXPECT_EQ(Write(root + "chain.ini", u"Left", u"3"), 1);
+  EXPECT_EQ(Write(root + "dangling.ini", u"Top", u"4"), 1);
+
+  EXPECT_EQ(Contents(root + "real/face.ini"), "[Vorlane Skellup]\nTop=2\nLeft=3\n");
+  EXPECT_EQ(Contents(root + "real/later.ini"), "[Vorlane Skellup]\nTop=4\n");
+  for (const char* link : {"VorlaneSkellup.ini", "chain.ini", "dangling.ini"})
+    EXPECT_TRUE(S_ISLNK(Status(root + link).st_mode)) << link;
+  EXPECT_EQ(Names(root),
+            (std::set<string>{"VorlaneSkellup.ini", "chain.ini", "dangling.ini", "real"}));
+  EXPECT_EQ(Names(root + "real"), (std::set<string>{"face.ini", "later.ini"}));
+}
+
+TEST_F(FilesTest, ASavedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
+  for (const mode_t mode : {0600, 0640, 0604, 02664}) {
+    SCOPED_TRACE(testing::Message() << std::oct << mode);
+    Put(file, "[Vorlane Skellup]\nTop=1\n");
+    ASSERT_EQ(chmod(file.c_str(), mode), 0);
+    EXPECT_EQ(Write(file, u"Top", u"2"), 1);
+    EXPECT_EQ(Status(file).st_mode & 07777, mode);
+    ASSERT_EQ(unlink(file.c_str()), 0);
+  }
+  for (const mode_t mask : {022, 077, 0}) {
+    SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
+    const mode_t before = umask(mask);
+    EXPECT_EQ(Write(file, u"Top", u"1"), 1);
+    umask(before);
+    EXPECT_EQ(Status(file).st_mode & 07777, 0666 & ~mask);
+    ASSERT_EQ(unlink(file.c_str()), 0);
+  }
+}
+
+TEST_F(FilesTest, AFileThatHoldsTheValueAlreadyIsNotWritten) {
+  Put(file, "[Vorlane Skellup]\r\nTop = 300\r\n");
+  const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), old, 0), 0);
+  const struct stat before = Status(file);
+  EXPECT_EQ(Write(file, u"Top", u"300"), 1);
+  const struct stat after = Status(file);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\r\nTop = 300\r\n");
+  EXPECT_EQ(Others(root), std::set<string>{});
+}
+
+TEST_F(FilesTest, BytesThatAreNotUtf8InTheFolderAndTheFileSurviveASave) {
+  const string folder = root + "Gesicht \xff\xfe caf\xe9 \xed\xa0\x80/";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  const string path = folder + "VorlaneSkellup.ini";
+  const string head =
+      "; caf\xe9 \xc0\xaf \xed\xa0\x80 \xf0\x9f\x98\x80\r\n[Other]\r\nName=f\xfcr alle\r\n"
+      "[Vorlane Skellup]\r\n";
+  const string tail = "\r\nNote=\xff\xe2\x82\r\n";
+  Put(path, head + "Top=1" + tail);
+  EXPECT_EQ(Read(path, u"Top"), u"1");
+  EXPECT_EQ(Read(path, u"Note"), u"\xdcff\xdce2\xdc82");
+  EXPECT_EQ(Write(path, u"Top", u"2"), 1);
+  EXPECT_EQ(Contents(path), head + "Top=2" + tail);
+  EXPECT_EQ(Write(path, u"Note", u"\xdcff\u00e9"), 1);  // a byte given back as itself
+  EXPECT_EQ(Contents(path), head + "Top=2\r\nNote=\xff\xc3\xa9\r\n");
+  EXPECT_EQ(Names(root), std::set<string>{"Gesicht \xff\xfe caf\xe9 \xed\xa0\x80"});
+  EXPECT_EQ(Names(folder), std::set<string>{"VorlaneSkellup.ini"});
+}
+
+TEST_F(FilesTest, AnImmutableFileOrFolderIsNotWrittenAndNothingLandsElsewhere) {
+  struct Case {
+    const char* name;
+    bool file;  // whether there is a settings file
+    bool lockFile;
+  };
+  const Case cases[] = {{"file immutable", true, true},
+                        {"folder immutable, with a file", true, false},
+                        {"folder immutable, no file", false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const string folder = root + c.name + "/";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const string path = folder + "VorlaneSkellup.ini";
+    if (c.file) Put(path, "[Vorlane Skellup]\nTop=1\n");
+    const string locked = c.lockFile ? path : folder;
+    if (!SetImmutable(locked, true)) GTEST_SKIP() << "chattr +i is not permitted here";
+    immutable.push_back(locked);
+    const std::set<string> before = Names(folder);
+    EXPECT_EQ(Write(path, u"Top", u"2"), 0);
+    EXPECT_EQ(Contents(path),
+              c.file ? std::optional<string>("[Vorlane Skellup]\nTop=1\n") : std::nullopt);
+    EXPECT_EQ(Names(folder), before);
+  }
+  EXPECT_EQ(Names(root).size(), std::size(cases));
+}
+
+TEST_F(FilesTest, AFileThatMayNotBeWrittenIsLeftAlone) {
+  Put(file, "[Vorlane Skellup]\nTop=1\n");
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(root.c_str(), 0777), 0);  // the folder is anyone's to write
+  const int result = InChild([&] {
+    // Root may write any file: the check is made as someone else.
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    return Write(file, u"Top", u"2");
+  });
+  if (result == 2) GTEST_SKIP() << "no other user to write as";
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=1\n");
+  EXPECT_EQ(Others(root), std::set<string>{});
+}
+
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryOne) {
+  const string old = "[Vorlane Skellup]\nTop=1\n" + string(256 << 10, ';') + "\n";
+  struct Case {
+    const char* name;
+    std::optional<string> before;
+  };
+  const Case cases[] = {{"old file", old}, {"new file", std::nullopt}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    unlink(file.c_str());
+    if (c.before) Put(file, *c.before);
+    const int result = InChild([&] {
+      signal(SIGXFSZ, SIG_IGN);  // the write fails with EFBIG instead
+      const rlimit limit{10, 10};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      return Write(file, u"Top", u"2");
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(Contents(file) == c.before) << "the settings file changed";
+    EXPECT_EQ(Others(root), std::set<string>{});
+  }
+}
+
+// Waits up to ten seconds for something to be created or written in the
+// folder inotify watches; false if nothing was.
+bool AwaitWriting(int inotify) {
+  pollfd ready{inotify, POLLIN, 0};
+  if (poll(&ready, 1, 10000) != 1) return false;
+  alignas(inotify_event) char events[4096];
+  return read(inotify, events, sizeof events) > 0;
+}
+
+// Drops what inotify has seen so far.
+void Forget(int inotify) {
+  alignas(inotify_event) char events[4096];
+  while (read(inotify, events, sizeof events) > 0) {
+  }
+}
+
+// A child saves two large contents in turn until a signal ends it, at any
+// moment or while a save is writing; the file is always one of them, whole.
+TEST_F(FilesTest, AWriteEndedBySignalsAtAnyMomentLeavesAWholeFile) {
+  string others;
+  for (int key = 0; others.size() < (1u << 20); ++key)
+    others += "Key" + std::to_string(key) + "=" + string(100, 'x') + "\r\n";
+  const string one = "[Other]\r\n" + others + "[Vorlane Skellup]\r\nTop=1\r\n";
+  const string two = "[Other]\r\n" + others + "[Vorlane Skellup]\r\nTop=2\r\n";
+  auto start = std::chrono::steady_clock::now();
+  Put(file, one);
+  const int synced = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  fsync(synced);
+  close(synced);
+  const auto writing = std::chrono::steady_clock::now() - start;
+  start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Write(file, u"Top", u"2"), 1);
+  ASSERT_EQ(Write(file, u"Top", u"1"), 1);
+  const auto save = (std::chrono::steady_clock::now() - start) / 2;
+  const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(inotify_add_watch(inotify, root.c_str(), IN_CREATE | IN_MODIFY), 0);
+
+  struct Case {
+    int signal;
+    int rounds;
+  };
+  std::mt19937 random(12345);
+  for (const Case& c :
+       {Case{SIGKILL, 30}, Case{SIGTERM, 8}, Case{SIGINT, 8}, Case{SIGHUP, 8}, Case{SIGQUIT, 8}}) {
+    SCOPED_TRACE(strsignal(c.signal));
+    std::set<string> seen;
+    int cutShort = 0;  // saves ended between their temporary file and its rename
+    for (int round = 0; round < c.rounds; ++round) {
+      Forget(inotify);
+      const pid_t child = fork();
+      if (child == 0) {
+        signal(c.signal, SIG_DFL);
+        prctl(PR_SET_DUMPABLE, 0);  // SIGQUIT dumps no core
+        for (int i = 0;; ++i) Write(file, u"Top", i % 2 == 0 ? u"2" : u"1");
+      }
+      // Even rounds: anywhere in the first three saves. Odd ones: once the
+      // first save has started writing, within about twice what writing the
+      // file takes.
+      using Duration = std::chrono::steady_clock::duration;
+      if (round % 2 == 0) {
+        std::uniform_int_distribution<long long> moment(0, 3 * save.count());
+        std::this_thread::sleep_for(Duration(moment(random)));
+      } else {
+        EXPECT_TRUE(AwaitWriting(inotify)) << "round " << round << ": the child wrote nothing";
+        std::uniform_int_distribution<long long> moment(0, 2 * writing.count());
+        std::this_thread::sleep_for(Duration(moment(random)));
+      }
+      kill(child, c.signal);
+      int status = 0;
+      waitpid(child, &status, 0);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "round " << round;
+      const std::optional<string> now = Contents(file);
+      ASSERT_TRUE(now == one || now == two)
+          << "round " << round << ": a file of " << (now ? now->size() : 0) << " bytes";
+      seen.insert(*now);
+      for (const string& name : Others(root)) {
+        // Killed before the rename, a save leaves its hidden file, nothing
+        // else; the other signals wait for the rename.
+        ASSERT_EQ(c.signal, SIGKILL) << name << " left after round " << round;
+        ASSERT_EQ(name.rfind(".VorlaneSkellup.ini.", 0), 0u) << name;
+        unlink((root + name).c_str());
+        ++cutShort;
+      }
+    }
+    if (c.signal == SIGKILL) {
+      EXPECT_EQ(seen.size(), 2u) << "the kills all came at one moment";
+      EXPECT_GT(cutShort, 0) << "no kill came while a save was writing";
+    }
+  }
+  close(inotify);
+}
+
+TEST(LongPathTest, APathIsItsOwnLongFormWhetherOrNotItExists) {
+  const u16string path = u"/home/ann/\u9854/VorlaneSkellup.ini";  // 30 units
+  struct Case {
+    std::uint32_t size;
+    std::uint32_t result;
+    bool copied;
+  };
+  for (const Case& c : {Case{64, 30, true}, Case{31, 30, true}, Case{30, 31, false},
+                        Case{1, 31, false}, Case{0, 31, false}}) {
+    SCOPED_TRACE(c.size);
+    char16_t buffer[64];
+    std::fill(std::begin(buffer), std::end(buffer), u'#');
+    EXPECT_EQ(x11::GetLongPathName(path.c_str(), buffer, c.size), c.result);
+    EXPECT_EQ(c.copied ? u16string(buffer) : u16string(1, buffer[0]), c.copied ? path : u"#");
+  }
+  char16_t buffer[64];
+  EXPECT_EQ(x11::GetLongPathName(u"", buffer, 64), 0u);
+  EXPECT_EQ(x11::GetLongPathName(path.c_str(), nullptr, 0), 31u);
+  u16string same = path;
+  EXPECT_EQ(x11::GetLongPathName(same.c_str(), same.data(), 31), 30u);
+  EXPECT_EQ(same, path);
+}
+
+}  // namespace
