@@ -34,14 +34,11 @@ class LeanWindow final : public host::Canvas {
   }
 
   win::WindowHandle Handle() override { return 1; }
-  float Top() override { return 0; }
-  void SetTop(float) override {}
-  float Left() override { return 0; }
-  void SetLeft(float) override {}
-  float Width() override { return static_cast<float>(ClientWidth()) * 15; }
   void Show() override {}
 
  protected:
+  win::RECT PlacedAt() override { return {0, 0, ClientWidth(), ClientHeight()}; }
+  void MoveTo(std::int32_t, std::int32_t) override {}
   void CheckAlive() override {}
   void Invalidate(const host::PixelBox&) override {}
 

@@ -19,8 +19,12 @@ inline constexpr std::int16_t kUnitTwips = 1;
 inline constexpr std::int16_t kUnitPixels = 3;
 
 // A window as the logic sees it. Every operation may raise Failure.
+// Windows and hosts are what they are, not values: neither is copied.
 class Window {
  public:
+  Window() = default;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
   virtual ~Window() = default;
 
   virtual win::WindowHandle Handle() = 0;
@@ -90,6 +94,9 @@ struct WindowSettings {
 // The application, its screen, creating windows and ending.
 class Host {
  public:
+  Host() = default;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
   virtual ~Host() = default;
 
   // True when another copy of the program is already running.

@@ -35,6 +35,25 @@ void Canvas::UsePixels(Raster image, Raster next, Raster shown, bool hasPicture)
   hasPicture_ = hasPicture;
 }
 
+float Canvas::Top() { return static_cast<float>(PlacedAt().top * twipsPerPixelY_); }
+
+float Canvas::Left() { return static_cast<float>(PlacedAt().left * twipsPerPixelX_); }
+
+float Canvas::Width() {
+  const win::RECT rect = PlacedAt();
+  return static_cast<float>((rect.right - rect.left) * twipsPerPixelX_);
+}
+
+void Canvas::SetTop(float twips) {
+  const std::int32_t top = WindowPixel(twips, twipsPerPixelY_);
+  MoveTo(PlacedAt().left, top);
+}
+
+void Canvas::SetLeft(float twips) {
+  const std::int32_t left = WindowPixel(twips, twipsPerPixelX_);
+  MoveTo(left, PlacedAt().top);
+}
+
 double Canvas::UnitX() const { return scaleMode_ == kUnitTwips ? twipsPerPixelX_ : 1.0; }
 
 double Canvas::UnitY() const { return scaleMode_ == kUnitTwips ? twipsPerPixelY_ : 1.0; }

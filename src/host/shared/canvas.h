@@ -1,8 +1,9 @@
-// The part of a window that every host draws the same way: its coordinate
-// unit, persistent image and fill colour, reading its pixels and drawing
-// circles, and the frame that takes an event's drawing to the screen in one
-// piece once the event is over. A host's window derives from it and adds
-// what only the platform does: the window itself, its place, the screen.
+// The part of a window that every host does the same way: its place in
+// twips, its coordinate unit, persistent image and fill colour, reading its
+// pixels and drawing circles, and the frame that takes an event's drawing to
+// the screen in one piece once the event is over. A host's window derives
+// from it and adds what only the platform does: the window itself, where it
+// is in pixels and moving it, the screen.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,11 @@ namespace host {
 
 class Canvas : public Window {
  public:
+  float Top() override;
+  void SetTop(float twips) override;
+  float Left() override;
+  void SetLeft(float twips) override;
+  float Width() override;
   bool HasPicture() override { return hasPicture_; }
   std::int16_t ScaleMode() override { return scaleMode_; }
   void SetScaleMode(std::int16_t unit) override;
@@ -47,6 +53,10 @@ class Canvas : public Window {
   Raster& Next() { return next_; }
   Frame& Drawing() { return frame_; }
 
+  // The window's rectangle on the screen, in pixels.
+  virtual win::RECT PlacedAt() = 0;
+  // Moves the window's top-left corner to a pixel of the screen.
+  virtual void MoveTo(std::int32_t left, std::int32_t top) = 0;
   // Fails when the platform's window is gone.
   virtual void CheckAlive() = 0;
   // The persistent image changed within a box while it was on: the screen

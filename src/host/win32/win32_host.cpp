@@ -31,8 +31,6 @@ Win32Host::Win32Host(HINSTANCE instance) : instance_(instance) {
   host::Attempt([&] { modulePath_ = ModulePath(); });
 }
 
-Win32Host::~Win32Host() = default;
-
 float Win32Host::ScreenWidth() {
   return host::ToSingle(GetSystemMetrics(SM_CXSCREEN) * twipsPerPixelX_);
 }

@@ -23,9 +23,6 @@ host::Text ModulePath();
 class Win32Host final : public host::Host {
  public:
   explicit Win32Host(HINSTANCE instance);
-  ~Win32Host() override;
-  Win32Host(const Win32Host&) = delete;
-  Win32Host& operator=(const Win32Host&) = delete;
 
   bool PrevInstance() override { return prevInstance_; }
 
@@ -41,8 +38,8 @@ class Win32Host final : public host::Host {
                            host::WindowEvents& events) override;
   [[noreturn]] void End() override;
 
-  // Runs the message loop until the window is gone; returns the exit code
-  // (win32_events.cpp).
+  // Runs the message loop until the window is gone; returns the exit code,
+  // 1 when no window came up (win32_events.cpp).
   int Run();
 
  private:

@@ -122,37 +122,18 @@ HWND Win32Window::Live() const {
   return hwnd_;
 }
 
-RECT Win32Window::Rect() const {
+win::RECT Win32Window::PlacedAt() {
   RECT rect{};
   if (!GetWindowRect(Live(), &rect)) host::Fail();
-  return rect;
+  return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 win::WindowHandle Win32Window::Handle() { return reinterpret_cast<win::WindowHandle>(Live()); }
-
-float Win32Window::Top() { return static_cast<float>(Rect().top * TwipsPerPixelY()); }
-
-float Win32Window::Left() { return static_cast<float>(Rect().left * TwipsPerPixelX()); }
-
-float Win32Window::Width() {
-  const RECT rect = Rect();
-  return static_cast<float>((rect.right - rect.left) * TwipsPerPixelX());
-}
 
 void Win32Window::MoveTo(std::int32_t left, std::int32_t top) {
   if (!SetWindowPos(Live(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
     host::Fail();
   }
-}
-
-void Win32Window::SetTop(float twips) {
-  const std::int32_t top = host::WindowPixel(twips, TwipsPerPixelY());
-  MoveTo(Rect().left, top);
-}
-
-void Win32Window::SetLeft(float twips) {
-  const std::int32_t left = host::WindowPixel(twips, TwipsPerPixelX());
-  MoveTo(left, Rect().top);
 }
 
 void Win32Window::Show() { ShowWindow(Live(), SW_SHOW); }

@@ -40,8 +40,6 @@ class Win32Window final : public host::Canvas {
   Win32Window(host::WindowEvents& events, const host::WindowSettings& settings,
               double twipsPerPixelX, double twipsPerPixelY);
   ~Win32Window() override;
-  Win32Window(const Win32Window&) = delete;
-  Win32Window& operator=(const Win32Window&) = delete;
 
   // Makes the hidden window, its image and its timer.
   void Create(HINSTANCE instance, const wchar_t* className, const host::WindowSettings& settings);
@@ -51,14 +49,11 @@ class Win32Window final : public host::Canvas {
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
   win::WindowHandle Handle() override;
-  float Top() override;
-  void SetTop(float twips) override;
-  float Left() override;
-  void SetLeft(float twips) override;
-  float Width() override;
   void Show() override;
 
  protected:
+  win::RECT PlacedAt() override;
+  void MoveTo(std::int32_t left, std::int32_t top) override;
   void CheckAlive() override { Live(); }
   void Invalidate(const host::PixelBox& box) override;
 
@@ -71,13 +66,11 @@ class Win32Window final : public host::Canvas {
   void Paint();
 
   // Window and surface (win32_window.cpp).
-  void MoveTo(std::int32_t left, std::int32_t top);
   void ShowDrawing();
   // Copies a box of next_ to a DC of the window and tells the frame whether it got there.
   void CopyToScreen(HDC dc, const host::PixelBox& box);
   void CopyPicture(HINSTANCE instance, int resource);
   HWND Live() const;
-  RECT Rect() const;
 
   static constexpr std::uintptr_t kTimerId = 1;
 

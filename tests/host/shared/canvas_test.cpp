@@ -1,0 +1,138 @@
+// The drawing every host's window shares: units, the persistent image, and
+// what reaches the screen.
+#include "host/shared/canvas.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/shared/failure.h"
+
+namespace {
+
+host::WindowSettings Settings(float widthTwips, float heightTwips, std::int16_t unit) {
+  host::WindowSettings settings{};
+  settings.clientWidthTwips = widthTwips;
+  settings.clientHeightTwips = heightTwips;
+  settings.leftTwips = 1380;
+  settings.topTwips = 2235;
+  settings.scaleMode = unit;
+  settings.fillColor = 0x00FFFFC0;
+  return settings;
+}
+
+class TestCanvas final : public host::Canvas {
+ public:
+  TestCanvas(const host::WindowSettings& settings, double twipsPerPixel)
+      : Canvas(settings, twipsPerPixel, twipsPerPixel),
+        image_(Size(), 0x00FFFFFF),
+        next_(Size()),
+        shown_(Size()) {
+    image_[5] = 0x00123456;  // pixel (5, 0)
+    UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
+              host::Raster(next_.data(), ClientWidth(), ClientHeight()),
+              host::Raster(shown_.data(), ClientWidth(), ClientHeight()), true);
+  }
+  std::int32_t width() const { return ClientWidth(); }
+  std::int32_t height() const { return ClientHeight(); }
+  std::int32_t createdLeft() const { return CreatedLeft(); }
+  host::PixelBox EndEvent() { return Drawing().Changes(); }
+  std::uint32_t ImagePixel(std::int32_t x, std::int32_t y) { return Image().Get(x, y); }
+
+  bool alive = true;
+  std::vector<host::PixelBox> invalidated;
+  win::RECT placed{100, 200, 273, 450};
+  std::vector<std::vector<int>> moves;
+
+  win::WindowHandle Handle() override { return 1; }
+  void Show() override {}
+
+ protected:
+  win::RECT PlacedAt() override { return placed; }
+  void MoveTo(std::int32_t left, std::int32_t top) override {
+    moves.push_back({left, top});
+    placed = {left, top, left + ClientWidth(), top + ClientHeight()};
+  }
+  void CheckAlive() override {
+    if (!alive) host::Fail();
+  }
+  void Invalidate(const host::PixelBox& box) override { invalidated.push_back(box); }
+
+ private:
+  std::size_t Size() const {
+    return static_cast<std::size_t>(ClientWidth()) * static_cast<std::size_t>(ClientHeight());
+  }
+  std::vector<std::uint32_t> image_, next_, shown_;
+};
+
+TEST(Canvas, TheClientAreaIsTheTwipsAtTheDisplaysPixelSize) {
+  struct Case {
+    double twipsPerPixel;
+    std::int32_t width, height, left;
+  };
+  // 2595 / 12 = 216.25; 3750 / 12 = 312.5, a half to the even neighbour.
+  for (const Case c : {Case{15, 173, 250, 92}, Case{12, 216, 312, 115}, Case{10, 260, 375, 138}}) {
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), c.twipsPerPixel);
+    EXPECT_EQ(canvas.width(), c.width);
+    EXPECT_EQ(canvas.height(), c.height);
+    EXPECT_EQ(canvas.createdLeft(), c.left);
+  }
+  EXPECT_THROW(TestCanvas(Settings(2595, 3750, 0), 15), host::Failure);
+  EXPECT_THROW(TestCanvas(Settings(0, 3750, host::kUnitPixels), 15), host::Failure);
+}
+
+TEST(Canvas, PlacesTheWindowInTwipsOneCoordinateAtATime) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 12);
+  EXPECT_EQ(canvas.Left(), 1200);
+  EXPECT_EQ(canvas.Top(), 2400);
+  EXPECT_EQ(canvas.Width(), 173 * 12);
+  canvas.SetTop(-30);  // -2.5 pixels: the even neighbour
+  canvas.SetLeft(450);
+  EXPECT_EQ(canvas.moves, (std::vector<std::vector<int>>{{100, -2}, {38, -2}}));
+  // Beyond what a window position holds: nothing moves.
+  EXPECT_THROW(canvas.SetTop(32768 * 12), host::Failure);
+  EXPECT_THROW(canvas.SetLeft(-3e38f), host::Failure);
+  EXPECT_EQ(canvas.moves.size(), 2u);
+}
+
+TEST(Canvas, ReadsAndDrawsInTheCurrentUnit) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+  EXPECT_EQ(canvas.ScaleWidth(), 173);
+  EXPECT_EQ(canvas.Point(5, 0), 0x00563412u);  // colour values are 0x00BBGGRR
+  canvas.SetScaleMode(host::kUnitTwips);
+  EXPECT_EQ(canvas.ScaleWidth(), 2595);
+  EXPECT_EQ(canvas.ScaleHeight(), 3750);
+  EXPECT_EQ(canvas.Point(75, 0), 0x00563412u);
+  EXPECT_THROW(canvas.SetScaleMode(2), host::Failure);
+  EXPECT_EQ(canvas.ScaleMode(), host::kUnitTwips);
+  // A circle of 3 pixels at (10, 10), given in twips, in the fill colour.
+  canvas.SetFillColor(0x000000FF);
+  canvas.Circle(150, 150, 45, 0x000000FF);
+  EXPECT_EQ(canvas.ImagePixel(10, 10), 0x00FFFFFFu);  // the persistent image is off
+  const host::PixelBox changed = canvas.EndEvent();
+  EXPECT_EQ((std::vector<int>{changed.left, changed.top, changed.right, changed.bottom}),
+            (std::vector<int>{7, 7, 14, 14}));
+}
+
+TEST(Canvas, WithThePersistentImageOnDrawingGoesToTheImageAndAsksForARepaint) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+  canvas.SetAutoRedraw(true);
+  canvas.SetFillColor(0x00000000);
+  canvas.Circle(20, 30, 2, 0x00000000);
+  EXPECT_EQ(canvas.ImagePixel(20, 30), 0u);
+  ASSERT_EQ(canvas.invalidated.size(), 1u);
+  const host::PixelBox& box = canvas.invalidated.front();
+  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
+            (std::vector<int>{18, 28, 23, 33}));
+  EXPECT_TRUE(canvas.EndEvent().Empty());
+}
+
+TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+  canvas.alive = false;
+  EXPECT_THROW(canvas.Point(1, 1), host::Failure);
+  EXPECT_THROW(canvas.Circle(5, 5, 2, 0), host::Failure);
+  EXPECT_TRUE(canvas.EndEvent().Empty());
+}
+
+}  // namespace
