@@ -190,8 +190,12 @@ float FakeHost::ScreenWidth() {
 
 host::Window& FakeHost::CreateForm(const host::WindowSettings& settings,
                                    host::WindowEvents& events) {
-  Check("CreateForm");
   log.push_back("CreateForm");
+  Check("CreateForm");
+  if (creationFailures != 0) {
+    if (creationFailures > 0) --creationFailures;
+    host::Fail();
+  }
   window = std::make_unique<FakeWindow>(log, settings, twipsPerPixel);
   if (paintPicture) paintPicture(*window);
   window->screenPixels = window->imagePixels;

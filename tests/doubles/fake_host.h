@@ -82,6 +82,8 @@ class FakeHost final : public host::Host {
   // Everything the host and its window are asked, in order.
   std::vector<std::string> log;
   std::set<std::string> failing;  // "PrevInstance", "AppPath", "CreateForm", ...
+  // CreateForm fails this many times before it works (-1: always).
+  int creationFailures = 0;
 
   bool prevInstance = false;
   host::Text appPath = u"C:\\Tools";

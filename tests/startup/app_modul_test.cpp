@@ -189,17 +189,25 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
   struct Case {
     std::set<std::string> hostFailing;
     std::set<std::string> windowFailing;
+    int creationFailures;
     float top, left;
     bool visible;
   };
   const Case cases[] = {
-      {{"PrevInstance"}, {}, 0, 13103, true}, {{"ScreenWidth"}, {}, 0, 1380, true},
-      {{}, {"SetTop"}, 2235, 13103, true},    {{}, {"Width"}, 0, 1380, true},
-      {{}, {"Show"}, 0, 13103, false},
+      {{"PrevInstance"}, {}, 0, 0, 13103, true},
+      {{"ScreenWidth"}, {}, 0, 0, 1380, true},
+      {{}, {"SetTop"}, 0, 2235, 13103, true},
+      {{}, {"Width"}, 0, 0, 1380, true},
+      {{}, {"Show"}, 0, 0, 13103, false},
+      // Made on the next use: the left's setting makes and places it, the top
+      // stays where the window was made.
+      {{}, {}, 1, 2235, 13103, true},
+      {{}, {}, 2, 2235, 1380, true},  // made by the showing
   };
   for (const Case& c : cases) {
     Start start;
     start.host.failing = c.hostFailing;
+    start.host.creationFailures = c.creationFailures;
     start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.failing = c.windowFailing; };
     start.program.Main();
     ASSERT_TRUE(start.host.window);
@@ -207,6 +215,15 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
     EXPECT_EQ(start.window().left, c.left);
     EXPECT_EQ(start.window().visible, c.visible);
   }
+}
+
+TEST_F(StartTest, AWindowThatCanNeverBeMadeEndsTheStartQuietlyAfterThreeTries) {
+  Start start;
+  start.host.creationFailures = -1;
+  start.program.Main();  // returns: the host then tells the start showed nothing
+  EXPECT_FALSE(start.host.window);
+  EXPECT_FALSE(start.program.fMouseWatch.created());
+  EXPECT_EQ(std::count(start.host.log.begin(), start.host.log.end(), "CreateForm"), 3);
 }
 
 }  // namespace
