@@ -1,0 +1,29 @@
+// The program's entry point on Linux desktops.
+#include <X11/Xlib.h>
+
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+
+#include "host/x11/x11_api.h"
+#include "host/x11/x11_display.h"
+#include "host/x11/x11_host.h"
+#include "startup/program.h"
+
+int main() {
+  // The user's case mapping for the re-casing and the settings file's names;
+  // nothing else of the locale.
+  std::setlocale(LC_CTYPE, "");
+  // A server that went away shows as an error from Xlib, not as this signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();
+  if (connection == nullptr) {
+    std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\"\n", XDisplayName(nullptr));
+    return 1;
+  }
+  x11::X11Host host(*connection);
+  x11::X11Api api(host);
+  app::Program program(host, api);
+  program.Main();
+  return host.Run();
+}

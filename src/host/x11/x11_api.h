@@ -1,0 +1,74 @@
+// The seam to the functions the logic calls by their Windows names, made of
+// X11 and POSIX: window calls go to the X11 host's window, regions are the
+// program's own rectangle lists, settings files are read and written on
+// POSIX files by the profile functions' rules.
+#pragma once
+
+#include <cstdint>
+
+#include "host/winapi.h"
+#include "host/x11/x11_files.h"
+#include "host/x11/x11_regions.h"
+
+namespace x11 {
+
+class X11Host;
+
+class X11Api final : public win::WinApi {
+ public:
+  explicit X11Api(X11Host& host) : host_(host) {}
+
+  // Regions still the program's own.
+  std::size_t LiveRegions() const { return regions_.Live(); }
+
+  // The face window, through the X11 host (x11_api.cpp). The rectangle and
+  // the pointer come from one question to the server per event.
+  std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
+  std::int32_t GetCursorPos(win::POINT& point) override;
+  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                             std::intptr_t lParam) override;
+  std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+                            std::int32_t redraw) override;
+  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
+                            std::int32_t y, std::int32_t cx, std::int32_t cy,
+                            std::uint32_t flags) override;
+  // The program never captures the pointer itself: the move with the
+  // pointer rides on the press's own grab, which has to stay.
+  std::int32_t ReleaseCapture() override { return 1; }
+
+  win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                  std::int32_t bottom) override {
+    return regions_.Create(left, top, right, bottom);
+  }
+  std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
+                          win::RegionHandle source2, std::int32_t mode) override {
+    return regions_.Combine(destination, source1, source2, mode);
+  }
+  std::int32_t DeleteObject(win::RegionHandle object) override {
+    return regions_.Delete(object) ? 1 : 0;
+  }
+
+  std::uint32_t GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
+                                 std::uint32_t size) override {
+    return GetLongPathName(shortPath, buffer, size);
+  }
+  std::uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                         const char16_t* defaultValue, char16_t* buffer,
+                                         std::uint32_t size, const char16_t* file) override {
+    return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
+  }
+  std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
+                                          const char16_t* value, const char16_t* file) override {
+    return WritePrivateProfileString(section, key, value, file);
+  }
+
+  // The user's locale's mapping, one unit at a time.
+  char16_t UpperCase(char16_t c) override;
+  char16_t LowerCase(char16_t c) override;
+
+ private:
+  X11Host& host_;
+  RegionTable regions_;
+};
+
+}  // namespace x11

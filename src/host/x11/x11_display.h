@@ -1,0 +1,83 @@
+// The X11 host's connection to the X server: the display, its default
+// screen, the atoms the program names (interned once, in one round trip),
+// and one handler for X's errors.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace x11 {
+
+enum AtomName {
+  kWmProtocols,
+  kWmDeleteWindow,
+  kWmClientMachine,
+  kNetWmName,
+  kNetWmPid,
+  kNetWmIcon,
+  kNetWmState,
+  kNetWmStateAbove,
+  kNetWmStateSkipTaskbar,
+  kNetWmStateSkipPager,
+  kNetSupportingWmCheck,
+  kMotifWmHints,
+  kUtf8String,
+  kInstanceSelection,
+  kAtomCount
+};
+
+class Connection {
+ public:
+  // Opens the display DISPLAY names; nullptr when there is none to open.
+  static std::unique_ptr<Connection> Open();
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  ::Display* display() const { return display_; }
+  ::Window root() const { return root_; }
+  int screen() const { return screen_; }
+  ::Atom atom(AtomName name) const { return atoms_[name]; }
+  bool hasShape() const { return hasShape_; }
+
+  // Twips per pixel from the desktop's Xft.dpi setting, 96 dots per inch
+  // where there is none: the server's own millimetre figures are not what
+  // desktops go by.
+  double TwipsPerPixel() const;
+
+  // Width in pixels of the primary monitor: RandR's primary output, else
+  // the first CRTC that shows something, else the whole screen.
+  std::int32_t PrimaryMonitorWidth() const;
+
+  // Whether an EWMH window manager runs now. Its check window can outlive
+  // it (after a kill), so the window must name itself too.
+  bool WindowManagerRuns() const;
+
+  // Runs the requests of a call through the server and tells whether any of
+  // them failed; a round trip, so only where the answer matters.
+  template <class Requests>
+  bool Succeeds(Requests&& requests) {
+    XSync(display_, False);
+    const unsigned long errors = ErrorCount();
+    requests();
+    XSync(display_, False);
+    return ErrorCount() == errors;
+  }
+
+ private:
+  explicit Connection(::Display* display);
+  static unsigned long ErrorCount();
+
+  ::Display* display_;
+  int screen_;
+  ::Window root_;
+  ::Atom atoms_[kAtomCount] = {};
+  bool hasShape_ = false;
+};
+
+// Nanoseconds of the monotonic clock.
+std::int64_t MonotonicNow();
+
+}  // namespace x11

@@ -1,0 +1,105 @@
+#include "host/x11/x11_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "host/shared/failure.h"
+#include "host/shared/runtime.h"
+
+namespace x11 {
+
+X11Host::X11Host(Connection& connection) : connection_(connection) {
+  prevInstance_ = AnotherCopyRuns(connection_);
+  twipsPerPixel_ = connection_.TwipsPerPixel();
+  // Asked once: both the folder and the name come from it.
+  host::Attempt([&] { modulePath_ = ModulePath(); });
+}
+
+float X11Host::ScreenWidth() {
+  return host::ToSingle(connection_.PrimaryMonitorWidth() * twipsPerPixel_);
+}
+
+host::Window& X11Host::CreateForm(const host::WindowSettings& settings,
+                                  host::WindowEvents& events) {
+  auto window = std::make_unique<X11Window>(*this, events, settings, twipsPerPixel_);
+  window->Create(settings);
+  X11Window& created = *window;
+  windows_.push_back(std::move(window));
+  created.RaiseLoad();
+  return created;
+}
+
+void X11Host::Quit(int status) {
+  // Whatever was asked of the server still goes out; the server closes the
+  // window with the connection.
+  XFlush(connection_.display());
+  _exit(status);
+}
+
+X11Window* X11Host::Find(win::WindowHandle handle) {
+  for (const auto& window : windows_) {
+    if (window->Id() != None && static_cast<win::WindowHandle>(window->Id()) == handle) {
+      return window.get();
+    }
+  }
+  return nullptr;
+}
+
+X11Window* X11Host::FirstWindow() {
+  for (const auto& window : windows_) {
+    if (window->Id() != None) return window.get();
+  }
+  return nullptr;
+}
+
+int X11Host::Run() {
+  // Nothing to wait for when no window came up: that start showed nothing.
+  if (FirstWindow() == nullptr) return 1;
+  for (;;) WaitAndDispatch();
+}
+
+void X11Host::WaitAndDispatch() {
+  ::Display* display = connection_.display();
+  while (XPending(display) > 0) {
+    XEvent event;
+    XNextEvent(display, &event);
+    Dispatch(event);
+  }
+  const std::int64_t now = MonotonicNow();
+  int wait = -1;
+  for (const auto& window : windows_) {
+    window->TickIfDue(now);
+    const int due = window->WaitMs(now);
+    if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+  }
+  XFlush(display);
+  // Events read in with a reply are already queued: the socket has no more.
+  if (XEventsQueued(display, QueuedAlready) > 0) return;
+  pollfd connection{ConnectionNumber(display), POLLIN, 0};
+  poll(&connection, 1, wait);
+}
+
+void X11Host::Dispatch(XEvent& event) {
+  for (const auto& window : windows_) {
+    if (window->Id() == event.xany.window) {
+      window->OnEvent(event);
+      return;
+    }
+  }
+  if (event.type == SelectionRequest) {
+    // Somebody asks the copy that runs for its claim's contents: there are none.
+    const XSelectionRequestEvent& request = event.xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = request.requestor;
+    reply.xselection.selection = request.selection;
+    reply.xselection.target = request.target;
+    reply.xselection.property = None;
+    reply.xselection.time = request.time;
+    XSendEvent(connection_.display(), request.requestor, False, NoEventMask, &reply);
+  }
+}
+
+}  // namespace x11

@@ -1,0 +1,58 @@
+// The X11 host: the application on an X display, its screen, its one window
+// and the event loop.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "host/host.h"
+#include "host/x11/x11_display.h"
+#include "host/x11/x11_paths.h"
+#include "host/x11/x11_window.h"
+
+namespace x11 {
+
+// True when another copy runs on this display (x11_instance.cpp). This copy
+// otherwise claims the display until it ends.
+bool AnotherCopyRuns(Connection& connection);
+
+class X11Host final : public host::Host {
+ public:
+  explicit X11Host(Connection& connection);
+
+  Connection& connection() { return connection_; }
+  // The program's window of that handle, or nullptr.
+  X11Window* Find(win::WindowHandle handle);
+  // The first window made that still exists, or nullptr.
+  X11Window* FirstWindow();
+
+  // Runs the event loop; returns only when no window came up (status 1).
+  int Run();
+  // Handles what has come in, ticks what is due, then waits for more.
+  void WaitAndDispatch();
+  // Ends the program with this status, its window closed, saving nothing.
+  [[noreturn]] void Quit(int status);
+
+  // The host's answers to the logic.
+  bool PrevInstance() override { return prevInstance_; }
+  host::Text AppPath() override { return FolderOf(modulePath_); }
+  host::Text AppExeName() override { return FileNameOf(modulePath_); }
+  char16_t PathSeparator() override { return u'/'; }
+  bool IsFullPath(const host::Text& path) override { return x11::IsFullPath(path); }
+  bool PathsIgnoreCase() override { return false; }
+  float ScreenWidth() override;
+  host::Window& CreateForm(const host::WindowSettings& settings,
+                           host::WindowEvents& events) override;
+  [[noreturn]] void End() override { Quit(0); }
+
+ private:
+  void Dispatch(XEvent& event);
+
+  Connection& connection_;
+  bool prevInstance_ = false;
+  double twipsPerPixel_ = 15;
+  host::Text modulePath_;  // empty if unknown
+  std::vector<std::unique_ptr<X11Window>> windows_;
+};
+
+}  // namespace x11

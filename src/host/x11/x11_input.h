@@ -1,0 +1,50 @@
+// What X leaves to its clients and Windows does for its programs: telling a
+// double-click from two presses, and a timer on a fixed grid.
+#pragma once
+
+#include <cstdint>
+
+namespace x11 {
+
+// Two presses of the left button within 500 ms and 4 pixels of each other
+// make a double-click, Windows' defaults. Times are the X server's (in
+// milliseconds, wrapping at 32 bits), positions root pixels. The second
+// press of a double-click starts nothing: the press after it counts anew.
+class DoubleClicks {
+ public:
+  static constexpr std::uint32_t kTimeMs = 500;
+  static constexpr std::int32_t kDistance = 4;
+
+  // True when this press completes a double-click.
+  bool Press(unsigned button, std::uint32_t time, std::int32_t x, std::int32_t y);
+
+ private:
+  bool armed_ = false;  // the last press was a first left press
+  std::uint32_t time_ = 0;
+  std::int32_t x_ = 0;
+  std::int32_t y_ = 0;
+};
+
+// A timer's ticks on a fixed grid from its start, in nanoseconds of the
+// monotonic clock: a late tick does not shift those after it, and ticks
+// missed while the program was busy are dropped, as Windows folds WM_TIMER
+// messages into one.
+class TickGrid {
+ public:
+  TickGrid() = default;
+  TickGrid(std::int64_t start, std::int64_t interval)
+      : next_(start + interval), interval_(interval) {}
+
+  bool Running() const { return interval_ > 0; }
+  // Whether a tick is due at now; if so, the next one is the first grid
+  // point after now.
+  bool Due(std::int64_t now);
+  // Milliseconds from now to the next tick, rounded up; -1 with no timer.
+  int WaitMs(std::int64_t now) const;
+
+ private:
+  std::int64_t next_ = 0;
+  std::int64_t interval_ = 0;
+};
+
+}  // namespace x11

@@ -1,0 +1,24 @@
+// Only one copy runs on a display: the copy that runs owns a selection of
+// the program's name. The check and the claim happen inside a server grab,
+// so that of copies started together exactly one finds the selection free.
+#include "host/x11/x11_host.h"
+
+namespace x11 {
+
+bool AnotherCopyRuns(Connection& connection) {
+  ::Display* display = connection.display();
+  const ::Atom selection = connection.atom(kInstanceSelection);
+  // The owner: a window of its own that is never shown, as the face window
+  // does not exist yet. The claim goes with the connection.
+  const ::Window owner = XCreateWindow(display, connection.root(), -1, -1, 1, 1, 0, 0, InputOnly,
+                                       CopyFromParent, 0, nullptr);
+  XGrabServer(display);
+  const bool taken = XGetSelectionOwner(display, selection) != None;
+  if (!taken) XSetSelectionOwner(display, selection, owner, CurrentTime);
+  XUngrabServer(display);
+  XSync(display, False);
+  if (taken) XDestroyWindow(display, owner);
+  return taken;
+}
+
+}  // namespace x11

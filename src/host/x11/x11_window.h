@@ -1,0 +1,117 @@
+// The face window on X11: a borderless, shaped top-level window whose
+// picture lives in memory and whose eyes go to the screen with XPutImage.
+#pragma once
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "host/host.h"
+#include "host/shared/canvas.h"
+#include "host/x11/x11_display.h"
+#include "host/x11/x11_input.h"
+#include "host/x11/x11_regions.h"
+
+namespace x11 {
+
+class X11Host;
+
+class X11Window final : public host::Canvas {
+ public:
+  X11Window(X11Host& host, host::WindowEvents& events, const host::WindowSettings& settings,
+            double twipsPerPixel);
+  ~X11Window() override;
+
+  // Makes the hidden window with its picture, properties and timer.
+  void Create(const host::WindowSettings& settings);
+  void RaiseLoad();
+  ::Window Id() const { return id_; }
+
+  win::WindowHandle Handle() override;
+  void Show() override;
+
+  // What the seam asks of the window, in root pixels. The rectangle and the
+  // pointer come from one XQueryPointer, asked once per event.
+  win::RECT Rectangle();
+  win::POINT Pointer();
+  void SetAbove(bool above);
+  void MoveTo(std::int32_t left, std::int32_t top) override;
+  // The window takes the region's rectangles as its shape; false when the
+  // server has no SHAPE or refuses them.
+  bool SetShape(const Rectangles& rectangles);
+  // Moves the window with the pointer from the left button's press until
+  // its release, going on with every other event meanwhile.
+  void MoveWithPointer();
+
+  // Events (x11_events.cpp).
+  void OnEvent(const XEvent& event);
+  // Ticks the timer when it is due; how long until it is due next.
+  void TickIfDue(std::int64_t now);
+  int WaitMs(std::int64_t now) const { return ticks_.WaitMs(now); }
+
+ protected:
+  // Where it was asked to be until it is shown; where the server has it then.
+  win::RECT PlacedAt() override;
+  void CheckAlive() override;
+  void Invalidate(const host::PixelBox& box) override;
+
+ private:
+  struct PointerSample {
+    std::int32_t rootX, rootY;      // the pointer
+    std::int32_t originX, originY;  // the window's top-left corner
+  };
+  struct Press {
+    std::int32_t rootX, rootY;
+    std::int32_t originX, originY;
+  };
+
+  // Window and surface (x11_window.cpp).
+  void SetProperties(const host::WindowSettings& settings);
+  void WriteNormalHints();
+  void WriteState();
+  void MakeImage();
+  void ShowDrawing();
+  void Put(const host::PixelBox& box);
+  const PointerSample& Sample();
+  void RaiseAbove();
+
+  // Events (x11_events.cpp).
+  template <class Event>
+  void Raise(Event&& event);
+  void OnButtonPress(const XButtonEvent& press);
+  void OnButtonRelease(const XButtonEvent& release);
+  void OnMotion(const XMotionEvent& motion);
+  void EndMove();
+  void OnExpose(const XExposeEvent& expose);
+  void OnVisibility(const XVisibilityEvent& visibility);
+  void OnClientMessage(const XClientMessageEvent& message);
+
+  X11Host& host_;
+  Connection& connection_;
+  ::Display* display_;
+  host::WindowEvents& events_;
+  ::Window id_ = None;
+  GC gc_ = nullptr;
+  XImage* image_ = nullptr;       // over next_, or its own pixels where the visual needs
+  bool imageOwnsPixels_ = false;  // converted pixel by pixel
+  std::vector<std::uint32_t> imagePixels_, nextPixels_, shownPixels_;
+  bool mapped_ = false;
+  bool above_ = false;
+  bool skipTaskbar_ = false;
+  std::int32_t left_ = 0;  // where the window was last asked to be
+  std::int32_t top_ = 0;
+  host::PixelBox exposed_;      // waiting for the last Expose of a series
+  host::PixelBox invalidated_;  // the persistent image changed there
+  std::optional<PointerSample> sample_;
+  std::optional<Press> press_;  // the left button is down since this press
+  bool dragging_ = false;
+  DoubleClicks clicks_;
+  TickGrid ticks_;
+  std::int64_t lastRaise_ = 0;
+  bool raiseWanted_ = false;
+};
+
+}  // namespace x11

@@ -1,0 +1,58 @@
+// How the Linux program finds its folder and name, and which settings paths
+// it trusts.
+#include <gtest/gtest.h>
+
+#include "host/shared/failure.h"
+#include "host/x11/x11_paths.h"
+#include "text_printing.h"
+
+namespace {
+
+using host::Text;
+
+TEST(X11Paths, FolderAndNameOfTheExecutable) {
+  struct Case {
+    Text path, folder, name;
+  };
+  const Case cases[] = {
+      {u"/opt/Vorlane Skellup/VorlaneSkellup", u"/opt/Vorlane Skellup", u"VorlaneSkellup"},
+      {u"/VorlaneSkellup", u"/", u"VorlaneSkellup"},
+      // No extension is cut: the whole name, dots and case as they are.
+      {u"/home/ann/Bin.v2/face.exe", u"/home/ann/Bin.v2", u"face.exe"},
+      {u"/srv/\u9854/.Face", u"/srv/\u9854", u".Face"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::FolderOf(c.path), c.folder);
+    EXPECT_EQ(x11::FileNameOf(c.path), c.name);
+  }
+  EXPECT_THROW(x11::FolderOf(u""), host::Failure);
+  EXPECT_THROW(x11::FileNameOf(u"face"), host::Failure);
+}
+
+TEST(X11Paths, TheMarkOfAReplacedExecutableIsLeftOff) {
+  EXPECT_EQ(x11::WithoutDeletedMark("/opt/face/VorlaneSkellup (deleted)"),
+            "/opt/face/VorlaneSkellup");
+  EXPECT_EQ(x11::WithoutDeletedMark("/opt/face/VorlaneSkellup"), "/opt/face/VorlaneSkellup");
+  EXPECT_EQ(x11::WithoutDeletedMark(" (deleted)"), " (deleted)");
+}
+
+TEST(X11Paths, OnlyAPathBelowTheRootIsFull) {
+  struct Case {
+    Text path;
+    bool full;
+  };
+  const Case cases[] = {
+      {u"/opt/face/VorlaneSkellup.ini", true},
+      {u"/home/ann/My Face/VorlaneSkellup.ini", true},
+      {u"/.ini", false},  // what an unknown folder and name give
+      {u"/VorlaneSkellup.ini", false},
+      {u"VorlaneSkellup.ini", false},
+      {u"face/VorlaneSkellup.ini", false},
+      {u"", false},
+      {u"C:\\Tools\\Face.ini", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(x11::IsFullPath(c.path), c.full) << testing::PrintToString(c.path);
+}
+
+}  // namespace
