@@ -245,18 +245,18 @@ def one_round(args, base, number):
     number says which program gets which desktop."""
     exe = os.path.abspath(args.exe)
     paint = os.path.join(os.path.dirname(os.path.abspath(args.minimal)), PAINT_NAME)
-    desks = [rig.Desktop(f"round{number}-{name}", exe, args.work, base) for name in "abc"]
+    desks = [rig.WineDesk(f"round{number}-{name}", exe, args.work, base) for name in "abc"]
     try:
         ours_desk, minimal_desk, paint_desk = (desks[(i + number) % 3] for i in range(3))
         ours_desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
         for desk, program in ((minimal_desk, args.minimal), (paint_desk, paint)):
-            shutil.copy(program, desk.unix_path(desk.folder + "\\" + os.path.basename(program)))
+            shutil.copy(program, os.path.join(desk.folder, os.path.basename(program)))
         for desk in desks:
             desk.xdotool("mousemove", *STILL_AT)
         runs = [Run("ours", ours_desk, ours_desk.exe_path, "Form1"),
-                Run("minimal", minimal_desk, minimal_desk.folder + "\\" + MINIMAL_NAME,
+                Run("minimal", minimal_desk, minimal_desk.windows_folder + "\\" + MINIMAL_NAME,
                     "MinimalTimer"),
-                Run("one copy", paint_desk, paint_desk.folder + "\\" + PAINT_NAME,
+                Run("one copy", paint_desk, paint_desk.windows_folder + "\\" + PAINT_NAME,
                     "MinimalPaint")]
         time.sleep(args.settle)
         results = {STRETCHES[0]: measure(runs, args.seconds),

@@ -84,11 +84,11 @@ def main():
     args = side_by_side.arguments(MINIMAL_NAME, "wine_start",
                                   rounds={"type": int, "default": 9})
     base = side_by_side.base_prefix(args)
-    with rig.Desktop("run", os.path.abspath(args.exe), args.work, base) as desk:
-        shutil.copy(args.minimal, desk.unix_path(desk.folder + "\\" + MINIMAL_NAME))
+    with rig.WineDesk("run", os.path.abspath(args.exe), args.work, base) as desk:
+        shutil.copy(args.minimal, os.path.join(desk.folder, MINIMAL_NAME))
         programs = {
             "ours": (desk.exe_path, FACE_TITLE, True),
-            "minimal": (desk.folder + "\\" + MINIMAL_NAME, MINIMAL_TITLE, False),
+            "minimal": (desk.windows_folder + "\\" + MINIMAL_NAME, MINIMAL_TITLE, False),
         }
         times = {(setting, name): [] for setting in ("cold", "warm") for name in programs}
 

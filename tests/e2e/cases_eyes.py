@@ -7,8 +7,7 @@ import struct
 import subprocess
 import time
 
-from cases_faults import probe
-from rig import CaseFailed, Image, case, expect, ini_text, TPP, wait_for
+from rig import CaseFailed, case, expect, ini_text, TPP
 
 # Eye centres in client pixels, as the face window paints them.
 EYES = ((59, 133), (116, 132))
@@ -54,30 +53,23 @@ def sketch(wanted, seen, eye):
     return "\n".join(f"{row(wanted, y)}   {row(seen, y)}" for y in range(ey - 7, ey + 8))
 
 
-def grab_eyes(desk, left, top):
-    """Screen pixels around both eyes -> {client pixel: colour}, and the raw picture.
-
-    A small crop straight from the X server: a whole-screen PNG per poll is
-    several times slower."""
-    x0, y0 = max(left + EYES[0][0] - 8, 0), max(top + min(e[1] for e in EYES) - 8, 0)
-    x1 = min(left + EYES[1][0] + 9, desk.width)
-    y1 = min(top + max(e[1] for e in EYES) + 9, desk.height)
-    size = (x1 - x0, y1 - y0)
-    ppm = subprocess.run(["import", "-window", "root", "-crop", f"{size[0]}x{size[1]}+{x0}+{y0}",
-                          "+repage", "-depth", "8", "ppm:-"], env=desk.env, capture_output=True,
-                         check=True, timeout=60).stdout
-    # Only a whole 8-bit picture is parsed: the rig's reader spins on a cut-off header.
-    if not ppm.startswith(b"P6") or len(ppm) < size[0] * size[1] * 3:
-        return {}, ppm
-    shot = Image.from_ppm(ppm, None)
-    expect((shot.width, shot.height) == size,
-           f"a crop of {size} came back {shot.width} x {shot.height}")
-    colours = {(x0 + i - left, y0 + j - top): shot.pixel(i, j)
-               for j in range(shot.height) for i in range(shot.width)}
-    return colours, ppm
+def eyes_box(left, top):
+    """The screen's box around both eyes of a window at (left, top)."""
+    x0, y0 = left + EYES[0][0] - 8, top + min(e[1] for e in EYES) - 8
+    x1, y1 = left + EYES[1][0] + 9, top + max(e[1] for e in EYES) + 9
+    return (x0, y0, x1 - x0, y1 - y0)
 
 
-def check_eyes(desk, window, pointer, label, previous=None):
+def wrong_eyes(left, top, want):
+    """For wait_picture: the eye pixels (client pixels) that are not as wanted."""
+    def wrong(shot):
+        return [((x, y), shot.pixel(left + x, top + y), colour)
+                for (x, y), colour in sorted(want.items())
+                if shot.pixel(left + x, top + y) not in (colour, None)]
+    return wrong
+
+
+def check_eyes(desk, window, pointer, label, previous=None, timeout=10):
     """Moves the pointer, then waits until both eyes show what the rule says."""
     g = desk.geometry(window)
     left, top = g["x"], g["y"]
@@ -85,31 +77,24 @@ def check_eyes(desk, window, pointer, label, previous=None):
     # Guards the table: a step that looks like the one before proves nothing.
     expect(want != previous, f"{label}: the eyes would look as they did before this step")
     desk.xdotool("mousemove", *pointer)
-    seen = {}
+    shot = {}
 
-    def matches():
-        seen["colours"], seen["ppm"] = grab_eyes(desk, left, top)
-        return all(seen["colours"].get(p) == colour for p, colour in want.items())
+    def wrong(picture):
+        shot["last"] = picture
+        return wrong_eyes(left, top, want)(picture)
 
     try:
         # Ticks come every 70 ms; the bound only covers a busy machine.
-        wait_for(matches, 10, "the eyes", interval=0.07)
-    except CaseFailed:
-        colours = seen["colours"]
-        png = os.path.join(desk.dir, "eyes-" + re.sub("[^a-z0-9]+", "-", label) + ".png")
-        if colours:
-            subprocess.run(["convert", "ppm:-", png], input=seen["ppm"], check=True, timeout=60)
-            where = f"see {png} (the eyes' part of the screen)"
-        else:
-            where = f"the last capture was no picture: {seen['ppm'][:40]!r}"
-        wrong = [f"({x}, {y}) shows {colours.get((x, y))}, wanted {colour}"
-                 for (x, y), colour in sorted(want.items()) if colours.get((x, y)) != colour]
-        pictures = "\n".join(f"eye at {eye}, wanted and seen:\n{sketch(want, colours, eye)}"
+        desk.wait_picture(wrong, "the eyes", "eyes-" + re.sub("[^a-z0-9]+", "-", label),
+                          eyes_box(left, top), timeout=timeout, interval=0.07)
+    except CaseFailed as failure:
+        picture = shot["last"]
+        seen = {(x - left, y - top): picture.pixel(x, y)
+                for y in range(top + 120, top + 146) for x in range(left + 45, left + 131)}
+        pictures = "\n".join(f"eye at {eye}, wanted and seen:\n{sketch(want, seen, eye)}"
                               for eye in EYES)
-        raise CaseFailed(
-            f"{label}: pointer at {pointer}, window at ({left}, {top}): {len(wrong)} eye "
-            f"pixels differ (client pixels): {'; '.join(wrong[:12])}\n{pictures}\n"
-            f"{where}") from None
+        raise CaseFailed(f"{label}: pointer at {pointer}, window at ({left}, {top}): {failure}\n"
+                         f"{pictures}") from None
     return want
 
 
@@ -177,10 +162,9 @@ def eyes_follow_over_another_window(desk):
                  ("over the other window, low", (980, 540)),
                  ("over the other window, high", (850, 352)))
 
-        def shown():
-            shot = desk.screenshot("other-window")
-            return all(shot.pixel(*pointer) == blue for _, pointer in steps)
-        wait_for(shown, 15, "the other window to show under every step's pointer")
+        desk.wait_picture(lambda shot: [p for _, p in steps if shot.pixel(*p) != blue],
+                          "the other window under every step's pointer", "other-window",
+                          timeout=15)
         follow(desk, window, steps)
     finally:
         other.kill()
@@ -209,6 +193,24 @@ def eyes_come_back_after_a_repaint(desk):
     pointer = (700, 600)  # down and right: the pupils are off the picture's eyes
     check_eyes(desk, window, pointer, "before the repaint")
     for _ in range(3):
-        probe(desk, "repaint", "Form1")
+        desk.repaint(window)
         time.sleep(0.5)  # some ticks
         check_eyes(desk, window, pointer, "after a repaint")
+
+
+@case
+def eyes_heal_after_damage_no_repaint_announces(desk):
+    """Another program draws over the eyes and the window is told nothing:
+    with the pointer still, the eyes are back within about a second."""
+    _, window = start_at(desk, 400, 300)
+    pointer = (700, 600)
+    want = check_eyes(desk, window, pointer, "before the damage")
+    boxes = [(ex - 7, ey - 7, 15, 15) for ex, ey in EYES]
+    desk.spoil(window, boxes)
+    red = (255, 0, 0)
+    # The damage reached the screen: without this the case proves nothing.
+    desk.wait_picture(lambda shot: [] if any(shot.pixel(400 + x, 300 + y) == red
+                                             for (x, y) in want) else ["no red"],
+                      "the damage on the screen", "damaged", eyes_box(400, 300), timeout=5)
+    desk.wait_picture(wrong_eyes(400, 300, want), "the eyes back after the damage", "healed",
+                      eyes_box(400, 300), timeout=5, interval=0.07)

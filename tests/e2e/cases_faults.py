@@ -9,6 +9,7 @@ into a copy of the original file, and the program's file must match that
 copy byte for byte.
 """
 
+import difflib
 import math
 import os
 import random
@@ -20,7 +21,7 @@ import time
 
 from cases_settings import (CREATED_AT, FIRST_START, OUR_SECTION, end_by_double_click,
                             expect_saved, ini_bytes, ini_entries, set_ini, start_at)
-from rig import (EXE_NAME, FACE_H, FACE_W, ON_FACE, SECTION, TPP, CaseFailed, case, expect,
+from rig import (FACE_H, FACE_W, ON_FACE, SECTION, TPP, CaseFailed, case, expect,
                  wait_for)
 
 SECTION_NAME = SECTION[1:-1]
@@ -29,23 +30,8 @@ BOM = b"\xef\xbb\xbf"
 
 # Helper programs and the profile functions ----------------------------------
 
-def tool(desk, name):
-    """A helper program of tests/e2e, built by the windows preset beside the
-    cases' work folder (or in $FACE_E2E_TOOLS)."""
-    folder = os.environ.get("FACE_E2E_TOOLS") or os.path.join(
-        os.path.dirname(os.path.dirname(desk.dir)), "tests", "e2e")
-    path = os.path.join(folder, name)
-    expect(os.path.isfile(path), f"{path} is missing: the windows preset builds it "
-           f"from tests/e2e/{name[:-4]}.cpp")
-    return path
-
-
 def probe(desk, *args, timeout=120):
-    out = subprocess.run(["wine", tool(desk, "probe.exe"), *map(str, args)], env=desk.env,
-                         capture_output=True, text=True, timeout=timeout)
-    expect(out.returncode == 0, f"probe {args[0]} ended with {out.returncode}: "
-           f"{out.stdout}{out.stderr[-500:]}")
-    return out.stdout
+    return desk.probe(*args, timeout=timeout)
 
 
 def windows_path(path):
@@ -84,10 +70,11 @@ def read_back(desk, paths):
 
 
 def drive_c(desk):
-    """Every file and folder of drive C with its size and time: a write
-    anywhere shows as a difference."""
+    """Every file and folder where the program could write (Wine's drive C,
+    or the Linux program's folders and home) with its size and time: a
+    write anywhere shows as a difference."""
     found = {}
-    root = os.path.join(desk.prefix, "drive_c")
+    root = desk.drive
     for folder, folders, names in os.walk(root):
         for name in folders + names:
             path = os.path.join(folder, name)
@@ -229,13 +216,47 @@ def bad_file_rows():
 NOT_ENTRY_BY_ENTRY = {"random bytes", "random bytes, then the section"}
 
 
+def changed_lines(before, after):
+    """The lines (with their line ends) that a save took out and put in."""
+    def lines(data):
+        return re.findall(rb"[^\r\n]*(?:\r\n|\r|\n)|[^\r\n]+$", data)
+    old, new = lines(before), lines(after)
+    taken, added = [], []
+    for tag, i1, i2, j1, j2 in difflib.SequenceMatcher(None, old, new, autojunk=False).get_opcodes():
+        if tag != "equal":
+            taken += old[i1:i2]
+            added += new[j1:j2]
+    return taken, added
+
+
+def expect_kept_byte_for_byte(what, before, saved, where):
+    """The Linux program's save: every line but its own Top and Left stays as
+    it was, byte for byte; what it adds is its section and its two keys."""
+    top, left = twips(where)
+    taken, added = changed_lines(before, saved)
+    ours = re.compile(rb"^\s*(top|left)\s*=", re.I)
+    # A last line without its line end gets one before what is added.
+    ended = [line for line in added if line.rstrip(b"\r\n") in taken]
+    taken = [line for line in taken if not any(e.rstrip(b"\r\n") == line for e in ended)]
+    added = [line for line in added if line not in ended]
+    expect(all(ours.match(line) for line in taken),
+           f"{what}: the save changed other lines: {taken[:3]}")
+    wanted = {f"top={top}".encode(), f"left={left}".encode(), SECTION.encode().lower()}
+    expect(all(line.rstrip(b"\r\n").lower() in wanted for line in added),
+           f"{what}: the save added {added[:4]}")
+
+
 @case
 def bad_settings_files(desk):
     """Each damaged, odd or huge settings file lets the program start where
     its texts say; the double-click ends it and leaves the file as the
-    profile functions leave it, with the window's Top and Left."""
+    profile functions leave it (under Wine byte for byte as theirs; on Linux
+    every other line as it was), with the window's Top and Left."""
     rows = bad_file_rows()
-    references = reference_saves(desk, [(content, where) for _, content, where in rows])
+    if desk.host == "wine":
+        references = reference_saves(desk, [(content, where) for _, content, where in rows])
+    else:
+        references = [None] * len(rows)
     saved_copies = []
     for (what, content, where), reference in zip(rows, references):
         expect(reference != content, f"{what}: the row saves texts the file already holds")
@@ -244,7 +265,10 @@ def bad_settings_files(desk):
         end_by_double_click(desk, process, where)
         saved = desk.read_ini()
         expect(saved is not None, f"{what}: no settings file after the double-click")
-        if saved != reference:
+        if reference is None:
+            expect(saved != content, f"{what}: the double-click saved nothing")
+            expect_kept_byte_for_byte(what, content, saved, where)
+        elif saved != reference:
             at = next((i for i, (a, b) in enumerate(zip(saved, reference)) if a != b),
                       min(len(saved), len(reference)))
             raise CaseFailed(f"{what}: the saved file ({len(saved)} bytes) differs from the "
@@ -260,9 +284,15 @@ def bad_settings_files(desk):
         copy = os.path.join(desk.dir, f"saved-{len(saved_copies)}.ini")
         shutil.copy(desk.ini_unix, copy)
         saved_copies.append(copy)
-    for (what, _, where), values in zip(rows, read_back(desk, saved_copies)):
-        expect(values == twips(where), f"{what}: the saved file reads Top, Left = {values}, "
-               f"the window was at {where}")
+        if desk.host != "wine":
+            # The program itself reads the saved file back.
+            process, _ = start_at(desk, where, what=f"{what}, started again")
+            process.kill()
+            desk.wait_exit(process)
+    if desk.host == "wine":
+        for (what, _, where), values in zip(rows, read_back(desk, saved_copies)):
+            expect(values == twips(where), f"{what}: the saved file reads Top, Left = "
+                   f"{values}, the window was at {where}")
 
 
 # Where the settings file cannot be written ----------------------------------
@@ -275,7 +305,7 @@ class Lock:
 
     def __enter__(self):
         self.process = subprocess.Popen(
-            ["wine", tool(self.desk, "lock_file.exe"), self.desk.exe_path[:-3] + "ini"],
+            ["wine", self.desk.tool("lock_file.exe"), self.desk.exe_path[:-3] + "ini"],
             env=self.desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         said = self.process.stdout.readline().strip()
         expect(said == "locked", f"the file could not be locked: {said!r}")
@@ -292,7 +322,7 @@ def remove_folder(desk):
 
 def restore_folder(desk, exe, content):
     os.makedirs(os.path.dirname(desk.ini_unix))
-    shutil.copy(exe, desk.unix_path(desk.exe_path))
+    shutil.copy(exe, desk.program_file)
     desk.write_ini(content)
 
 
@@ -305,11 +335,12 @@ MOVE = (40, 30)
 
 @case
 def settings_file_out_of_reach(desk):
-    """With the program's folder deleted under it, or its settings file held
-    open by another program, the double-click still ends it, nothing is
-    written anywhere, and the next start works."""
-    exe = os.path.join(desk.dir, EXE_NAME)
-    shutil.copy(desk.unix_path(desk.exe_path), exe)
+    """With the program's folder deleted under it, or (under Windows, which
+    has such locks) its settings file held open by another program, the
+    double-click still ends it, nothing is written anywhere, and the next
+    start works."""
+    exe = os.path.join(desk.dir, desk.exe_name)
+    shutil.copy(desk.program_file, exe)
 
     # The folder gone: the program, its settings file and all.
     set_ini(desk, OUT_OF_REACH_CONTENT)
@@ -324,6 +355,8 @@ def settings_file_out_of_reach(desk):
     where = dragged(desk, window, MOVE, "folder restored")
     end_by_double_click(desk, process, where)
     expect_saved(desk, OUT_OF_REACH_CONTENT, where)
+    if desk.host != "wine":
+        return
 
     # Locked by another program while this one runs, then at its start: the
     # file cannot be read either, so the face comes up as at a first start.
@@ -349,18 +382,14 @@ def settings_file_out_of_reach(desk):
 COPIES = 20
 
 
-@case
+@case(openbox=True)
 def twenty_starts_at_once_leave_one_face(desk):
     """Twenty copies started together: one face comes up, the others end by
     themselves, and none of them touches the settings file."""
     content = ini_bytes(SECTION, "Top=1500", "Left=3000", "[Other]", "A=1")
     set_ini(desk, content)
     before = file_state(desk.ini_unix)
-    # Wine up first, as on a desktop where the user starts the program: Wine's
-    # launchers race each other to start the server of a prefix never used.
-    subprocess.run(["wineserver", "-p60"], env=desk.env, check=True, timeout=60)
-    subprocess.run(["wine", "cmd", "/c", "exit"], env=desk.env, check=True, timeout=60,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desk.warm_up()
     gate = threading.Barrier(COPIES)
     processes = [None] * COPIES
 
@@ -450,10 +479,14 @@ TICK = 0.07
 LONG_RUN_TICKS = 10000
 
 
-def counts(desk):
-    """What can be measured of the running program: handles, GDI objects and
-    windows as probe.exe finds them, memory as Linux sees the process."""
-    lines = [line for line in probe(desk, "counts", EXE_NAME).splitlines() if line.strip()]
+def counts(desk, process):
+    """What can be measured of the running program: under Wine handles, GDI
+    objects and windows as probe.exe finds them; on Linux its open files and
+    threads."""
+    if desk.host != "wine":
+        return {"files": len(os.listdir(f"/proc/{process.pid}/fd")),
+                "threads": len(os.listdir(f"/proc/{process.pid}/task"))}
+    lines = [line for line in probe(desk, "counts", desk.exe_name).splitlines() if line.strip()]
     expect(len(lines) == 1, f"probe saw {len(lines)} copies running: {lines}")
     figures = dict(field.split("=", 1) for field in lines[0].split())
     return {name: int(value) for name, value in figures.items()}
@@ -507,7 +540,7 @@ class PointerCircling:
 # leaked byte a tick would show as 10 KB; a heap that is not leaking does not
 # grow at all once the first hundred ticks have run.
 MEMORY_SLACK_KB = 256
-STEADY = ("handles", "gdi", "gdi_stock", "windows", "threads")
+STEADY = ("handles", "gdi", "gdi_stock", "windows", "threads", "files")
 
 
 @case(slow=True)
@@ -527,7 +560,7 @@ def long_run_keeps_handles_gdi_objects_and_memory(desk):
         # Sleeping here only paces the run: nothing is judged by time.
         time.sleep(max(0.0, shown + ticks * TICK - time.monotonic()))
         expect(process.poll() is None, f"the program ended by itself before tick {ticks}")
-        figures = {"tick": ticks, **counts(desk), **linux_memory(process.pid)}
+        figures = {"tick": ticks, **counts(desk, process), **linux_memory(process.pid)}
         samples.append(figures)
         with open(report, "a") as f:
             f.write(" ".join(f"{k}={v}" for k, v in figures.items()) + "\n")
@@ -541,9 +574,10 @@ def long_run_keeps_handles_gdi_objects_and_memory(desk):
     print(f"long run, see {report}:")
     for figures in (first, last):
         print(" ".join(f"{k}={v}" for k, v in figures.items()))
-    expect(first["gdi"] >= 0 and first["handles"] >= 0,
+    expect(desk.host != "wine" or (first["gdi"] >= 0 and first["handles"] >= 0),
            f"GDI objects or handles could not be counted: {first}")
-    changed = {name: (first[name], last[name]) for name in STEADY if first[name] != last[name]}
+    changed = {name: (first[name], last[name]) for name in STEADY
+               if name in first and first[name] != last[name]}
     expect(not changed, f"from tick 100 to {LONG_RUN_TICKS}: {changed}; samples in {report}")
     for name in ("VmRSS", "VmSize"):
         expect(last[name] - first[name] <= MEMORY_SLACK_KB,

@@ -1,11 +1,13 @@
 """The face window's outline, dragging, the other buttons and closing, on the real program."""
 
 import os
+import signal
 import subprocess
 import sys
 
 from rig import (FACE_H, FACE_W, ON_FACE, TPP, CaseFailed, case, double_click_and_wait,
                  expect, ini_text, load_face, wait_for)
+
 
 EYES = ((59, 133), (116, 132))
 EYE_REACH = 7  # the painted white disc has radius 6: its edge changes with the pointer
@@ -29,7 +31,8 @@ def note(line):
     out.write(line + "\n")
     out.flush()
 root.bind("<ButtonPress>", lambda e: note(f"{e.num} {e.x_root} {e.y_root}"))
-root.after(0, lambda: (root.wait_visibility(), note("ready")))
+# Beneath every other window, the face's too, with or without a window manager.
+root.after(0, lambda: (root.wait_visibility(), root.lower(), root.update(), note("ready")))
 root.mainloop()
 """
 
@@ -92,7 +95,7 @@ def outline_mismatches(shot, left, top, face):
     return wrong
 
 
-@case
+@case(openbox=True)
 def outline_shows_the_window_beneath_exactly_outside_the_face(desk):
     """Over the window's rectangle: the picture where it is not black, the backdrop elsewhere."""
     face = load_face()
@@ -102,19 +105,9 @@ def outline_shows_the_window_beneath_exactly_outside_the_face(desk):
     show_backdrop(desk, START[0] - 20, START[1] - 20, FACE_W + 40, FACE_H + 40)
     desk.xdotool("windowraise", window)
     desk.xdotool("mousemove", 1900, 1000)
-    last = {}
-
-    def matches():
-        last["shot"] = desk.screenshot("outline")
-        last["wrong"] = outline_mismatches(last["shot"], *START, face)
-        return not last["wrong"]
-
-    try:
-        wait_for(matches, 20, "the outlined face over the backdrop", interval=0.2)
-    except CaseFailed:
-        wrong = last["wrong"]
-        expect(False, f"{len(wrong)} pixels differ, first ((x, y), seen, wanted): "
-               f"{wrong[:8]}; see {last['shot'].path}")
+    desk.wait_picture(lambda shot: outline_mismatches(shot, *START, face),
+                      "the outlined face over the backdrop ((x, y), seen, wanted)", "outline",
+                      timeout=20, interval=0.2)
     double_click_and_wait(desk, process, window)
 
 
@@ -130,7 +123,7 @@ PRESS_POINTS = [
 ]
 
 
-@case
+@case(openbox=True)
 def presses_outside_the_outline_reach_the_window_beneath(desk):
     process, window = start_at_start(desk)
     log = show_backdrop(desk, START[0] - 20, START[1] - 20, FACE_W + 40, FACE_H + 40)
@@ -168,7 +161,7 @@ DRAGS = [
 ]
 
 
-@case
+@case(openbox=True)
 def drags_move_the_face_by_the_distance_and_the_double_click_saves_there(desk):
     process, window = start_at_start(desk)
     x, y = START
@@ -199,7 +192,7 @@ OTHER_BUTTONS = [
 ]
 
 
-@case
+@case(openbox=True)
 def right_and_middle_buttons_do_nothing(desk):
     process, window = start_at_start(desk)
     before = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
@@ -271,17 +264,29 @@ def close_with_taskkill(desk, window):
                    timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
-# An unusual spelling: any write by the program would rewrite it in Wine's own.
+def close_with_signal(number):
+    def close(desk, window):
+        desk.starts[-1][0].send_signal(number)
+    return close
+
+
+# An unusual spelling: any write by the program would rewrite it in its own.
 HAND_WRITTEN_INI = b"; placed by hand\r\n[Vorlane Skellup]\r\n\r\nTop = 1500\r\nLeft = 3000\r\n"
 
+# How it is closed, what the settings file holds, where, and the exit status
+# (None: whatever a signal's end gives).
 CLOSINGS = [
-    ("wm_delete_window", close_as_a_window_manager, HAND_WRITTEN_INI),
-    ("alt_f4", close_with_alt_f4, HAND_WRITTEN_INI),
-    ("taskkill", close_with_taskkill, None),
+    ("wm_delete_window", close_as_a_window_manager, HAND_WRITTEN_INI,
+     ("wine", "x11", "x11-openbox"), 0),
+    # Without a window manager only Wine itself knows Alt+F4.
+    ("alt_f4", close_with_alt_f4, HAND_WRITTEN_INI, ("wine", "x11-openbox"), 0),
+    ("taskkill", close_with_taskkill, None, ("wine",), 0),
+    ("sigterm", close_with_signal(signal.SIGTERM), HAND_WRITTEN_INI, ("x11",), None),
+    ("sigint", close_with_signal(signal.SIGINT), None, ("x11",), None),
 ]
 
 
-def closing_case(closer, content):
+def closing_case(closer, content, status):
     def run(desk):
         if content is not None:
             desk.write_ini(content)
@@ -294,18 +299,18 @@ def closing_case(closer, content):
         desk.wait_geometry(window, (g["x"] - 70, g["y"] + 150, FACE_W, FACE_H))
         closer(desk, window)
         code = desk.wait_exit(process, timeout=20)
-        expect(code == 0, f"the program ended with {code}")
+        expect(status is None or code == status, f"the program ended with {code}")
         expect(desk.mapped_windows() == [], f"face windows left: {desk.mapped_windows()}")
         after = desk.read_ini(), content and os.stat(desk.ini_unix).st_mtime_ns
         expect(after == before, f"settings file {before} became {after}")
-        expect(sorted(os.listdir(os.path.dirname(desk.ini_unix))) ==
-               sorted(["VorlaneSkellup.exe"] + (["VorlaneSkellup.ini"] if content else [])),
-               f"program folder holds {os.listdir(os.path.dirname(desk.ini_unix))}")
+        files = [desk.exe_name] + ([os.path.basename(desk.ini_unix)] if content else [])
+        expect(sorted(os.listdir(desk.folder)) == sorted(files),
+               f"program folder holds {os.listdir(desk.folder)}")
     return run
 
 
-for _name, _closer, _content in CLOSINGS:
-    _run = closing_case(_closer, _content)
+for _name, _closer, _content, _variants, _status in CLOSINGS:
+    _run = closing_case(_closer, _content, _status)
     _run.__name__ = f"closing_by_{_name}_ends_and_writes_nothing"
     _run.__doc__ = "The program ends without touching the settings file."
-    case(_run)
+    case(_run, variants=_variants)

@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from rig import (FACE_H, FACE_W, SECTION, TPP, CaseFailed, case, expect, load_face,
-                 wait_for)
+                 wait_for, wrong_face_pixels)
 
 OUR_SECTION = SECTION[1:-1].lower()
 # The window is created at 1380, 2235 twips; start-up then moves it.
@@ -133,9 +133,9 @@ def place_and_save(desk, content, where, size=(FACE_W, FACE_H), tpp=TPP):
 
 
 def ini_files(desk):
-    """Every .ini file of the prefix's drive C, with its size and time."""
+    """Every .ini file where the program could write, with its size and time."""
     found = {}
-    for folder, _, names in os.walk(os.path.join(desk.prefix, "drive_c")):
+    for folder, _, names in os.walk(desk.drive):
         for name in names:
             if name.lower().endswith(".ini"):
                 path = os.path.join(folder, name)
@@ -145,18 +145,7 @@ def ini_files(desk):
 
 
 def expect_shows_face(desk, where, name):
-    face = load_face()
-
-    def wrong():
-        shot = desk.screenshot(name)
-        return [((x, y), shot.pixel(where[0] + x, where[1] + y), face[y][x], shot.path)
-                for x, y in FACE_POINTS if shot.pixel(where[0] + x, where[1] + y) != face[y][x]]
-
-    try:
-        wait_for(lambda: not wrong(), 10, "the face to show")
-    except CaseFailed:
-        raise CaseFailed(f"at {where}, face pixels (pixel, seen, picture, screenshot): "
-                         f"{wrong()}") from None
+    desk.wait_picture(wrong_face_pixels(where, FACE_POINTS), f"the face at {where}", name)
 
 
 PLACEMENT_ROWS = [
@@ -178,14 +167,17 @@ PLACEMENT_ROWS = [
 ]
 
 
-@case
+@case(openbox=True)
 def placement_from_the_settings_file(desk):
     """Each settings file puts the window where its texts say, and the
     double-click saves where it is."""
     for content, where in PLACEMENT_ROWS:
         place_and_save(desk, content, where)
-    # Wholly off the screen nobody can double-click it, and Wine leaves its X
-    # window unmapped: the rectangle is only looked at.
+    # Wholly off the screen nobody can double-click it (and Wine leaves its X
+    # window unmapped): the rectangle is only looked at. A window manager
+    # brings such a window back far enough to be reached.
+    if desk.window_manager:
+        return
     set_ini(desk, ini_bytes(SECTION, "Top=30000", "Left=60000"))
     process = desk.start()
     window = wait_for(desk.windows, 30, "the face window to be made")[0]
@@ -247,17 +239,25 @@ def unusable_value_keeps_the_created_coordinate(desk):
         expect_saved(desk, content, where)
 
 
+# Folders no ANSI code page spells; on Linux also one of any case, and one
+# whose name is bytes that are not UTF-8.
+FOLDER_NAMES = {
+    "wine": ["\u9854 \u041b\u0438\u0446\u043e"],  # 顔 Лицо
+    "x11": ["\u9854 \u041b\u0438\u0446\u043e", "MiXeD cAsE (Face)", b"Gesicht f\xfcr alle"],
+}
+
+
 @case
 def settings_in_a_folder_named_outside_the_code_page(desk):
     """Installed in a folder whose name no ANSI code page spells, the program
     still saves beside itself and restores from there."""
-    folder = "C:\\Program Files\\\u9854 \u041b\u0438\u0446\u043e"  # 顔 Лицо
-    desk.install(desk.unix_path(desk.exe_path), folder)
-    before = ini_files(desk)
-    place_and_save(desk, None, FIRST_START)
-    place_and_save(desk, ini_bytes(SECTION, "Top=1500", "Left=3000"), (200, 100))
-    new = sorted(set(ini_files(desk)) - set(before))
-    expect(new == [desk.ini_unix], f"new settings files: {new}")
+    for name in FOLDER_NAMES[desk.host]:
+        desk.install(desk.program_file, name)
+        before = ini_files(desk)
+        place_and_save(desk, None, FIRST_START)
+        place_and_save(desk, ini_bytes(SECTION, "Top=1500", "Left=3000"), (200, 100))
+        new = sorted(set(ini_files(desk)) - set(before))
+        expect(new == [desk.ini_unix], f"in {name!r}: new settings files: {new}")
 
 
 UNWRITABLE_ROWS = [
@@ -295,14 +295,6 @@ def settings_file_that_cannot_be_written(desk):
             chattr("-i", target)
 
 
-def set_dpi(desk, dots_per_inch):
-    subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
-                    "/t", "REG_DWORD", "/d", str(dots_per_inch), "/f"], env=desk.env,
-                   check=True, timeout=60, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # The setting reaches the next process once the server has written it.
-    subprocess.run(["wineserver", "-w"], env=desk.env, check=True, timeout=60)
-
-
 BACKDROP = (255, 0, 255)
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -315,9 +307,9 @@ def show_backdrop(desk, x, y, width, height):
         ["display", "-borderwidth", "0", "-geometry", f"+{x}+{y}", "-size",
          f"{width}x{height}", f"xc:{colour}"], env=desk.env,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
-    wait_for(lambda: all(desk.screenshot("backdrop").pixel(*p) == BACKDROP for p in
-                         ((x, y), (x + width - 1, y + height - 1))),
-             20, "the backdrop to show")
+    corners = ((x, y), (x + width - 1, y + height - 1))
+    desk.wait_picture(lambda shot: [p for p in corners if shot.pixel(*p) != BACKDROP],
+                      "the backdrop to show", "backdrop", timeout=20)
 
 
 def near_eye(x, y):
@@ -329,7 +321,7 @@ def face_window_at_120_dpi(desk):
     """At 12 twips a pixel the client area is 216 x 312: the picture sits
     unscaled at its top-left, the rest is the white background and belongs
     to the outline; positions are worked out at 12 twips a pixel."""
-    set_dpi(desk, 120)
+    desk.set_dpi(120)
     size = (216, 312)  # 2595 / 12 = 216.25, 3750 / 12 = 312.5 -> 312
     # (1920 * 12) \ 2 - 2592 \ 2 = 10224 twips
     where = (852, 0)
@@ -338,8 +330,7 @@ def face_window_at_120_dpi(desk):
     process, _ = start_at(desk, where, size, "first start at 120 DPI")
     face = load_face()
 
-    def wrong_pixels():
-        shot = desk.screenshot("face-120dpi")
+    def wrong_pixels(shot):
         wrong = []
         for y in range(size[1]):
             for x in range(size[0]):
@@ -352,14 +343,10 @@ def face_window_at_120_dpi(desk):
                 seen = shot.pixel(where[0] + x, where[1] + y)
                 if seen != want:
                     wrong.append(((x, y), seen, want))
-        return wrong, shot.path
+        return wrong
 
-    try:
-        wait_for(lambda: not wrong_pixels()[0], 10, "the face drawn at 120 DPI")
-    except CaseFailed:
-        wrong, path = wrong_pixels()
-        raise CaseFailed(f"{len(wrong)} client pixels differ (pixel, seen, wanted), first "
-                         f"{wrong[:5]}; see {path}") from None
+    desk.wait_picture(wrong_pixels, "the face drawn at 120 DPI (client pixels: seen, wanted)",
+                      "face-120dpi")
     end_by_double_click(desk, process, where)
     expect_saved(desk, None, where, tpp=12)
     # 450 / 12 = 37.5 -> 38, 300 / 12 = 25

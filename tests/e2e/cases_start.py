@@ -2,11 +2,11 @@
 
 import os
 
-from rig import (FACE_H, FACE_W, TPP, case, double_click_and_wait, expect,
-                 ini_text, load_face, ON_FACE)
+from rig import (FACE_H, FACE_W, TPP, case, double_click_and_wait, expect, ini_text,
+                 saved_text, wrong_face_pixels, ON_FACE)
 
 
-@case
+@case(openbox=True)
 def first_start_top_centre(desk):
     """No settings file: top edge, centred; topmost tool window; the double-click saves."""
     expect(desk.read_ini() is None, "a settings file is there before the first start")
@@ -15,16 +15,13 @@ def first_start_top_centre(desk):
     # left = 28800 \ 2 - 2595 \ 2 = 13103 twips, at 15 twips a pixel 873.5 -> 874
     desk.wait_geometry(window, (874, 0, FACE_W, FACE_H))
     state = desk.net_wm_state(window)
-    expect("_NET_WM_STATE_ABOVE" in state and "_NET_WM_STATE_SKIP_TASKBAR" in state,
+    expect(all(f"_NET_WM_STATE_{s}" in state for s in ("ABOVE", "SKIP_TASKBAR", "SKIP_PAGER")),
            f"window state: {state}")
-    shot = desk.screenshot("shown")
-    face = load_face()
-    for x, y in ((ON_FACE[0], ON_FACE[1]), (86, 60), (30, 150), (140, 150)):
-        seen = shot.pixel(874 + x, y)
-        expect(seen == face[y][x], f"pixel ({x}, {y}) of the face shows {seen}, picture has "
-               f"{face[y][x]}; see {shot.path}")
+    points = ((ON_FACE[0], ON_FACE[1]), (86, 60), (30, 150), (140, 150))
+    desk.wait_picture(wrong_face_pixels((874, 0), points), "the face shown", "shown")
     double_click_and_wait(desk, process, window)
-    expect(desk.read_ini() == ini_text(0, 874 * TPP), f"settings file: {desk.read_ini()!r}")
+    expect(desk.read_ini() == saved_text(desk, 0, 874 * TPP),
+           f"settings file: {desk.read_ini()!r}")
 
 
 @case
@@ -58,7 +55,7 @@ def second_start_ends_at_once(desk):
     double_click_and_wait(desk, first, window)
 
 
-@case
+@case(hosts=("wine",))
 def short_path_uses_the_same_settings_file(desk):
     """Started through its 8.3 path, the program reads and writes the long-named file."""
     desk.write_ini(ini_text(300, 450))
@@ -71,15 +68,14 @@ def short_path_uses_the_same_settings_file(desk):
     desk.xdotool("mouseup", 1)
     double_click_and_wait(desk, process, window)
     expect(desk.read_ini() == ini_text(300, 450), f"settings file: {desk.read_ini()!r}")
-    folder = os.path.dirname(desk.ini_unix)
-    expect(sorted(os.listdir(folder)) == ["VorlaneSkellup.exe", "VorlaneSkellup.ini"],
-           f"program folder holds {os.listdir(folder)}")
+    expect(sorted(os.listdir(desk.folder)) == ["VorlaneSkellup.exe", "VorlaneSkellup.ini"],
+           f"program folder holds {os.listdir(desk.folder)}")
 
 
 @case
 def arguments_have_no_effect(desk):
     desk.write_ini(ini_text(150, 150))
-    process = desk.start(args=("/Top=900", "--reset", "C:\\other.ini"))
+    process = desk.start(args=("/Top=900", "--reset", "C:\\other.ini", "--display=:99"))
     window = desk.wait_window()
     desk.wait_geometry(window, (10, 10, FACE_W, FACE_H))
     double_click_and_wait(desk, process, window)

@@ -1,21 +1,25 @@
-"""Runs the real program under Wine on a virtual X display, as a user would.
+"""Runs the real program on a virtual X display, as a user would.
 
-Each case gets its own X server, its own copy of a Wine prefix and its own
-program folder, so cases can run side by side and in any order. Waiting is
-bounded polling on a condition, never a bare sleep.
+The same cases run each program on its desk: the Windows program under Wine
+(WineDesk) and the Linux program natively (X11Desk), the latter with no
+window manager or under openbox. Each case gets its own X server, its own
+program folder (and, under Wine, its own copy of a Wine prefix), so cases
+can run side by side and in any order. Waiting is bounded polling on a
+condition, never a bare sleep.
 """
 
 import os
 import shutil
 import subprocess
+import sys
 import time
 
-# Wine stays quiet unless FACE_WINEDEBUG asks for its channels (say
-# "err+all"); each start's output goes to the case's wine-N.log.
-WINE_ENV = {"WINEDEBUG": os.environ.get("FACE_WINEDEBUG", "-all"),
+# Wine's error messages go to each start's wine-N.log (FACE_WINEDEBUG asks
+# for more or for none): a start that shows no window is explained there.
+WINE_ENV = {"WINEDEBUG": os.environ.get("FACE_WINEDEBUG", "-all,err+all"),
             "WINEDLLOVERRIDES": "mscoree,mshtml="}
-PROGRAM_FOLDER = r"C:\Program Files\Vorlane Skellup"
-EXE_NAME = "VorlaneSkellup.exe"
+FOLDER_NAME = "Vorlane Skellup"
+TITLE = "Form1"
 
 
 class CaseFailed(AssertionError):
@@ -32,6 +36,27 @@ def wait_for(condition, timeout, what, interval=0.05):
         if time.monotonic() > deadline:
             raise CaseFailed(f"timed out after {timeout} s waiting for {what}")
         time.sleep(interval)
+
+
+def start_xvfb(width, height):
+    """A virtual X server on a free display; returns (process, ":N").
+
+    -noreset: a server without it resets whenever its last client leaves,
+    dropping every connection still in its handshake (a program starting
+    just then gets no display) and the root's properties (xrdb's resources
+    among them). A desktop's server never resets during a session."""
+    read_fd, write_fd = os.pipe()
+    xvfb = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+         "-nolisten", "tcp", "-noreset", "-wr"],
+        pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    if not number:
+        xvfb.kill()
+        raise CaseFailed("Xvfb did not start")
+    return xvfb, ":" + number
 
 
 def make_base_prefix(path):
@@ -65,67 +90,43 @@ def _copy_prefix_file(source, target):
     return shutil.copy2(source, target)
 
 
-class Desktop:
-    """An X server, a Wine prefix and the program installed in it."""
+class Desk:
+    """An X server and the program installed in a folder of its own; the
+    subclasses say where programs live and how they start."""
 
-    def __init__(self, name, exe, work, base_prefix, width=1920, height=1080):
+    host = None            # "wine" or "x11"
+    exe_name = None        # the program's file name
+    window_manager = None  # None, or the window manager running on the display
+
+    def __init__(self, name, exe, work, width=1920, height=1080):
         self.name = name
         self.dir = os.path.join(work, name)
-        # The last run's folder is kept beside this one: when a failed case
-        # is run again, its screenshots and logs stay to be read.
+        # The last run's folder is kept beside this one, to be read after a
+        # failure that did not come back.
         shutil.rmtree(self.dir + ".previous", ignore_errors=True)
         if os.path.exists(self.dir):
             os.rename(self.dir, self.dir + ".previous")
         os.makedirs(self.dir)
         self.width, self.height = width, height
-        self.prefix = os.path.join(self.dir, "prefix")
-        shutil.copytree(base_prefix, self.prefix, symlinks=True, copy_function=_copy_prefix_file)
-        for leftover in ("wineserver", ".update-timestamp-lock"):
-            try:
-                os.unlink(os.path.join(self.prefix, leftover))
-            except FileNotFoundError:
-                pass
-        self.xvfb = None
-        self.display = None
-        self._start_x()
-        self.env = dict(os.environ, WINEPREFIX=self.prefix, DISPLAY=self.display, **WINE_ENV)
         self.processes = []
-        self.install(exe, PROGRAM_FOLDER)
+        self.starts = []  # (process, log file) of each start of the program
+        self.xvfb, self.display = start_xvfb(width, height)
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.folder = None
+        self.exe = exe
 
-    def _start_x(self):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{self.width}x{self.height}x24", "-nolisten", "tcp", "-wr"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
-            raise CaseFailed("Xvfb did not start")
-        self.display = ":" + number
-
-    # Paths -----------------------------------------------------------------
-
-    def unix_path(self, windows_path):
-        """Where a C: path of the prefix lies on this machine."""
-        drive, rest = windows_path[0].lower(), windows_path[3:]
-        assert drive == "c", windows_path
-        return os.path.join(self.prefix, "drive_c", *rest.split("\\"))
-
-    def install(self, exe, folder):
-        target = self.unix_path(folder)
-        os.makedirs(target, exist_ok=True)
-        shutil.copy(exe, os.path.join(target, EXE_NAME))
-        self.folder = folder
+    # The program -----------------------------------------------------------
 
     @property
-    def exe_path(self):
-        return self.folder + "\\" + EXE_NAME
+    def program_file(self):
+        """The installed program on this machine."""
+        return os.path.join(self.folder, self.exe_name)
 
     @property
     def ini_unix(self):
-        return self.unix_path(self.folder + "\\" + EXE_NAME[:-3] + "ini")
+        """The settings file on this machine: beside the program, named after it."""
+        stem = self.exe_name[:-4] if self.exe_name.endswith(".exe") else self.exe_name
+        return os.path.join(self.folder, stem + ".ini")
 
     def write_ini(self, content):
         with open(self.ini_unix, "wb") as f:
@@ -138,23 +139,47 @@ class Desktop:
         except FileNotFoundError:
             return None
 
-    def short_path(self, windows_path):
-        out = subprocess.run(["winepath", "-s", windows_path], env=self.env,
-                             capture_output=True, text=True, timeout=60)
-        return out.stdout.strip()
-
-    # The program -----------------------------------------------------------
-
     def start(self, path=None, args=()):
-        log = open(os.path.join(self.dir, f"wine-{len(self.processes)}.log"), "wb")
-        process = subprocess.Popen(["wine", path or self.exe_path, *args], env=self.env,
+        """Starts the program (the installed one, or the file at path)."""
+        log_path = os.path.join(self.dir, f"{self.host}-{len(self.starts)}.log")
+        log = open(log_path, "wb")
+        process = subprocess.Popen(self.command(path or self.program_file, args), env=self.env,
                                    stdout=log, stderr=subprocess.STDOUT)
         self.processes.append(process)
+        self.starts.append((process, log_path))
         return process
 
+    def why_no_window(self):
+        """What the started programs did and said, for a start that showed nothing."""
+        told = []
+        for i, (process, log) in enumerate(self.starts):
+            state = "running" if process.poll() is None else f"ended with {process.returncode}"
+            said = self.notable_lines(log)
+            told.append(f"start {i}: {state}" + (f", said: {' | '.join(said)}" if said else ""))
+        return "; ".join(told) or "nothing was started"
+
+    def notable_lines(self, log):
+        with open(log, "rb") as f:
+            lines = f.read().decode("utf-8", "replace").splitlines()
+        return [line for line in lines if line.strip()][:8]
+
+    # The X server's view ----------------------------------------------------
+
+    def x(self, *command, check=True, timeout=30):
+        """Runs an X client on this desk's display; fails on its failure."""
+        out = subprocess.run(list(map(str, command)), env=self.env, capture_output=True,
+                             text=True, timeout=timeout)
+        if check and out.returncode != 0:
+            raise CaseFailed(f"{command[0]} {' '.join(map(str, command[1:]))} failed with "
+                             f"{out.returncode}: {out.stderr.strip()[-500:]}")
+        return out
+
     def windows(self):
-        out = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=self.env,
-                             capture_output=True, text=True)
+        """The program's windows, found by their title."""
+        out = self.x("xdotool", "search", "--name", f"^{TITLE}$", check=False)
+        # Finding none is xdotool's status 1 with nothing said; anything else is a failure.
+        if out.returncode not in (0, 1) or (out.returncode == 1 and out.stderr.strip()):
+            raise CaseFailed(f"xdotool search failed with {out.returncode}: {out.stderr.strip()}")
         return [int(w) for w in out.stdout.split()]
 
     def mapped_windows(self):
@@ -164,17 +189,13 @@ class Desktop:
         try:
             found = wait_for(self.mapped_windows, timeout, "the face window to appear")
         except CaseFailed as failure:
-            # What the started programs did, for a start that never shows.
-            states = [f"wine-{i}: " + ("running" if p.poll() is None else f"ended with {p.returncode}")
-                      for i, p in enumerate(self.processes)]
             windows = [f"{w} {self.geometry(w).get('map')}" for w in self.windows()]
-            raise CaseFailed(f"{failure} ({'; '.join(states)}; windows titled Form1: "
+            raise CaseFailed(f"{failure} ({self.why_no_window()}; windows titled {TITLE}: "
                              f"{windows or 'none'})") from None
         return found[0]
 
     def geometry(self, window):
-        out = subprocess.run(["xwininfo", "-id", str(window)], env=self.env,
-                             capture_output=True, text=True)
+        out = self.x("xwininfo", "-id", window, check=False)
         info = {}
         for line in out.stdout.splitlines():
             line = line.strip()
@@ -197,12 +218,10 @@ class Desktop:
             raise CaseFailed(f"window is at {self.geometry(window)}, wanted {want}") from None
 
     def net_wm_state(self, window):
-        out = subprocess.run(["xprop", "-id", str(window), "_NET_WM_STATE"], env=self.env,
-                             capture_output=True, text=True)
-        return out.stdout
+        return self.x("xprop", "-id", window, "_NET_WM_STATE", check=False).stdout
 
     def xdotool(self, *args):
-        subprocess.run(["xdotool", *map(str, args)], env=self.env, check=True, timeout=30)
+        self.x("xdotool", *args)
 
     def double_click(self, x, y):
         self.xdotool("mousemove", x, y)
@@ -214,20 +233,55 @@ class Desktop:
         except subprocess.TimeoutExpired:
             raise CaseFailed(f"the program did not end within {timeout} s") from None
 
-    def screenshot(self, name):
-        """The whole screen as rows of (r, g, b); the PNG is kept for people."""
-        png = os.path.join(self.dir, name + ".png")
-        subprocess.run(["import", "-window", "root", png], env=self.env, check=True, timeout=60)
-        ppm = subprocess.run(["convert", png, "-depth", "8", "ppm:-"], capture_output=True, check=True,
-                             timeout=60).stdout
-        return Image.from_ppm(ppm, png)
+    def screenshot(self, name, box=None):
+        """The screen, or a box (left, top, width, height) of it, straight
+        from the X server, as pixels addressed in screen coordinates; save()
+        keeps it as name.png for people."""
+        if box is not None:
+            left, top = max(box[0], 0), max(box[1], 0)
+            right, bottom = min(box[0] + box[2], self.width), min(box[1] + box[3], self.height)
+            box = (left, top, right - left, bottom - top)
+        crop = [] if box is None else ["-crop", f"{box[2]}x{box[3]}+{box[0]}+{box[1]}", "+repage"]
+        out = subprocess.run(["import", "-window", "root", *crop, "-depth", "8", "ppm:-"],
+                             env=self.env, capture_output=True, timeout=60)
+        if out.returncode != 0:
+            raise CaseFailed(f"no screenshot: {out.stderr.decode(errors='replace')[-300:]}")
+        return Image.from_ppm(out.stdout, os.path.join(self.dir, name + ".png"),
+                              (0, 0) if box is None else box[:2])
+
+    def wait_picture(self, wrong, what, name="screen", box=None, timeout=10, interval=0.05):
+        """Takes screenshots until wrong(picture) finds nothing wrong in one:
+        every case that reads pixels waits for the picture this way. wrong
+        gives a list of what differs; the failure quotes its first items."""
+        last = {}
+
+        def right():
+            last["shot"] = self.screenshot(name, box)
+            last["wrong"] = wrong(last["shot"])
+            return not last["wrong"]
+
+        try:
+            wait_for(right, timeout, what, interval)
+        except CaseFailed:
+            raise CaseFailed(f"{what}: {len(last['wrong'])} wrong, first {last['wrong'][:8]}; "
+                             f"see {last['shot'].save()}") from None
+        return last["shot"]
+
+    def spoil(self, window, boxes, colour=(255, 0, 0)):
+        """Draws over boxes (client pixels) of a window from another X client,
+        as another program may: the window is told nothing."""
+        args = [str(window), "%d,%d,%d" % colour] + ["%d,%d,%d,%d" % b for b in boxes]
+        subprocess.run([sys.executable, "-c", SPOIL_SCRIPT, *args], env=self.env, check=True,
+                       timeout=30)
+
+    def warm_up(self):
+        """Whatever a desktop has running before the user starts the program."""
 
     def close(self):
         for process in self.processes:
             if process.poll() is None:
                 process.kill()
-        subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                process.wait()
         if self.xvfb:
             self.xvfb.kill()
             self.xvfb.wait()
@@ -239,12 +293,261 @@ class Desktop:
         self.close()
 
 
+class WineDesk(Desk):
+    """The Windows program under Wine, in a copy of a Wine prefix."""
+
+    host = "wine"
+    exe_name = "VorlaneSkellup.exe"
+
+    def __init__(self, name, exe, work, base_prefix, **size):
+        super().__init__(name, exe, work, **size)
+        self.prefix = os.path.join(self.dir, "prefix")
+        shutil.copytree(base_prefix, self.prefix, symlinks=True, copy_function=_copy_prefix_file)
+        for leftover in ("wineserver", ".update-timestamp-lock"):
+            try:
+                os.unlink(os.path.join(self.prefix, leftover))
+            except FileNotFoundError:
+                pass
+        self.env.update(WINEPREFIX=self.prefix, **WINE_ENV)
+        self.drive = os.path.join(self.prefix, "drive_c")
+        self.install(exe, FOLDER_NAME)
+
+    def install(self, exe, folder_name):
+        """Copies the program into C:\\Program Files\\folder_name."""
+        self.windows_folder = "C:\\Program Files\\" + folder_name
+        self.folder = self.unix_path(self.windows_folder)
+        os.makedirs(self.folder, exist_ok=True)
+        shutil.copy(exe, self.program_file)
+
+    def unix_path(self, windows_path):
+        """Where a C: path of the prefix lies on this machine."""
+        drive, rest = windows_path[0].lower(), windows_path[3:]
+        assert drive == "c", windows_path
+        return os.path.join(self.prefix, "drive_c", *rest.split("\\"))
+
+    @property
+    def exe_path(self):
+        return self.windows_folder + "\\" + self.exe_name
+
+    def command(self, path, args):
+        if path == self.program_file:
+            path = self.exe_path
+        return ["wine", path, *args]
+
+    def notable_lines(self, log):
+        # Wine's error lines say why a window could not be made.
+        lines = super().notable_lines(log) if os.path.getsize(log) < 65536 else []
+        errors = [line for line in lines if line.startswith("err:")]
+        return errors or lines
+
+    def short_path(self, windows_path):
+        out = subprocess.run(["winepath", "-s", windows_path], env=self.env,
+                             capture_output=True, text=True, timeout=60)
+        return out.stdout.strip()
+
+    def set_dpi(self, dots_per_inch):
+        subprocess.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels",
+                        "/t", "REG_DWORD", "/d", str(dots_per_inch), "/f"], env=self.env,
+                       check=True, timeout=60, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+        # The setting reaches the next process once the server has written it.
+        subprocess.run(["wineserver", "-w"], env=self.env, check=True, timeout=60)
+
+    def tool(self, name):
+        """A helper program of tests/e2e, built by the windows preset beside the
+        cases' work folder (or in $FACE_E2E_TOOLS)."""
+        folder = os.environ.get("FACE_E2E_TOOLS") or os.path.join(
+            os.path.dirname(os.path.dirname(self.dir)), "tests", "e2e")
+        path = os.path.join(folder, name)
+        if not os.path.isfile(path):
+            raise CaseFailed(f"{path} is missing: the windows preset builds it "
+                             f"from tests/e2e/{name[:-4]}.cpp")
+        return path
+
+    def probe(self, *args, timeout=120):
+        """tests/e2e/probe.cpp: the profile functions and a look at the running program."""
+        out = subprocess.run(["wine", self.tool("probe.exe"), *map(str, args)], env=self.env,
+                             capture_output=True, text=True, timeout=timeout)
+        if out.returncode != 0:
+            raise CaseFailed(f"probe {args[0]} ended with {out.returncode}: "
+                             f"{out.stdout}{out.stderr[-500:]}")
+        return out.stdout
+
+    def repaint(self, window):
+        self.probe("repaint", TITLE)
+
+    def warm_up(self):
+        # Wine up first, as on a desktop where the user starts the program:
+        # Wine's launchers race each other to start the server of a prefix
+        # never used.
+        subprocess.run(["wineserver", "-p60"], env=self.env, check=True, timeout=60)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env, check=True, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                process.kill()
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False, timeout=60,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        super().close()
+
+    def cleanup(self):
+        shutil.rmtree(self.prefix, ignore_errors=True)
+
+
+class X11Desk(Desk):
+    """The Linux program, natively, with or without a window manager."""
+
+    host = "x11"
+    exe_name = "VorlaneSkellup"
+
+    def __init__(self, name, exe, work, window_manager=None, **size):
+        super().__init__(name, exe, work, **size)
+        # Everything the program could write lies under drive: its folder
+        # and the home it is given.
+        self.drive = os.path.join(self.dir, "root")
+        home = os.path.join(self.drive, "home")
+        os.makedirs(home)
+        self.env.update(HOME=home)
+        self.install(exe, FOLDER_NAME)
+        if window_manager:
+            self.start_window_manager(window_manager)
+
+    def install(self, exe, folder_name):
+        """Copies the program into drive/opt/folder_name (bytes for a name
+        that is not UTF-8)."""
+        opt = os.path.join(os.fsencode(self.drive), b"opt")
+        name = folder_name if isinstance(folder_name, bytes) else folder_name.encode()
+        self.folder = os.fsdecode(os.path.join(opt, name))
+        os.makedirs(self.folder, exist_ok=True)
+        shutil.copy(exe, self.program_file)
+
+    def command(self, path, args):
+        return [path, *args]
+
+    def start_window_manager(self, name):
+        assert name == "openbox", name
+        log = open(os.path.join(self.dir, "openbox.log"), "wb")
+        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                               stdout=log, stderr=subprocess.STDOUT))
+        self.window_manager = name
+
+        # openbox names itself on the root before it handles maps: a window
+        # mapped in between stays unmapped. Ready is when a window of one's
+        # own comes up under it.
+        subprocess.run([sys.executable, "-c", WM_READY_SCRIPT], env=self.env, check=True,
+                       timeout=60)
+
+    def set_dpi(self, dots_per_inch):
+        subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dots_per_inch}\n", env=self.env,
+                       text=True, check=True, timeout=30)
+
+    def repaint(self, window):
+        # A window mapped over the face and gone again: the server exposes
+        # what it covered.
+        g = self.geometry(window)
+        self.x("xrefresh", "-geometry", f"{g['width']}x{g['height']}+{g['x']}+{g['y']}")
+
+
+# Maps small windows until the window manager manages one; exits 1 if it
+# manages none within 30 s.
+WM_READY_SCRIPT = r"""
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XCreateSimpleWindow.restype = ctypes.c_ulong
+x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
+                                    ctypes.c_ulong]
+x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetWindowProperty.argtypes = [
+    ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long, ctypes.c_int,
+    ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+    ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+    ctypes.POINTER(ctypes.c_void_p)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+root = x11.XDefaultRootWindow(display)
+wm_state = x11.XInternAtom(display, b"WM_STATE", 0)
+
+
+def managed(window):
+    # The window manager sets WM_STATE on the windows it manages.
+    kind, form = ctypes.c_ulong(), ctypes.c_int()
+    count, after, data = ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    x11.XGetWindowProperty(display, window, wm_state, 0, 2, 0, wm_state, ctypes.byref(kind),
+                           ctypes.byref(form), ctypes.byref(count), ctypes.byref(after),
+                           ctypes.byref(data))
+    if data:
+        x11.XFree(data)
+    return kind.value == wm_state and count.value > 0
+
+
+deadline = time.monotonic() + 30
+while time.monotonic() < deadline:
+    window = x11.XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0)
+    x11.XMapWindow(display, window)
+    x11.XSync(display, 0)
+    tried = time.monotonic()
+    while time.monotonic() - tried < 1:
+        if managed(window):
+            x11.XDestroyWindow(display, window)
+            x11.XSync(display, 0)
+            sys.exit(0)
+        time.sleep(0.02)
+    x11.XDestroyWindow(display, window)
+sys.exit(1)
+"""
+
+# Draws filled rectangles on a window as any X client may:
+#   SPOIL_SCRIPT WINDOW R,G,B X,Y,W,H...
+SPOIL_SCRIPT = r"""
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XCreateGC.restype = ctypes.c_void_p
+x11.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+x11.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int,
+                               ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x11.XOpenDisplay(None)
+window = int(sys.argv[1])
+r, g, b = map(int, sys.argv[2].split(","))
+gc = x11.XCreateGC(display, window, 0, None)
+x11.XSetForeground(display, gc, (r << 16) | (g << 8) | b)
+for box in sys.argv[3:]:
+    x, y, w, h = map(int, box.split(","))
+    x11.XFillRectangle(display, window, gc, x, y, w, h)
+x11.XSync(display, 0)
+x11.XCloseDisplay(display)
+"""
+
+
 class Image:
-    def __init__(self, width, height, data, path):
+    def __init__(self, width, height, data, path, origin=(0, 0)):
         self.width, self.height, self.data, self.path = width, height, data, path
+        self.origin = origin
+
+    def save(self):
+        """Writes the picture to its PNG file and says where."""
+        header = f"P6 {self.width} {self.height} 255\n".encode()
+        subprocess.run(["convert", "ppm:-", self.path], input=header + self.data, check=True,
+                       timeout=60)
+        return self.path
 
     @classmethod
-    def from_ppm(cls, ppm, path):
+    def from_ppm(cls, ppm, path, origin=(0, 0)):
         # "P6 <width> <height> <max>" and one blank, then the bytes.
         fields, at = [], 0
         while len(fields) < 4:
@@ -259,9 +562,16 @@ class Image:
         if fields[0] != b"P6" or fields[3] != b"255":
             raise CaseFailed(f"{path} is not an 8-bit picture: {fields}")
         width, height = int(fields[1]), int(fields[2])
-        return cls(width, height, ppm[at + 1: at + 1 + width * height * 3], path)
+        data = ppm[at + 1: at + 1 + width * height * 3]
+        if len(data) < width * height * 3:
+            raise CaseFailed(f"{path} holds {len(data)} bytes of a {width} x {height} picture")
+        return cls(width, height, data, path, origin)
 
     def pixel(self, x, y):
+        """The colour at a screen point; None outside the picture."""
+        x, y = x - self.origin[0], y - self.origin[1]
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            return None
         i = (y * self.width + x) * 3
         return tuple(self.data[i:i + 3])
 
@@ -276,21 +586,38 @@ TPP = 15  # twips per pixel at 96 DPI
 # A point on the face, clear of the eyes, in client pixels.
 ON_FACE = (86, 200)
 
-CASES = {}
-
-
+# Where each case runs: the Windows program under Wine, the Linux program
+# natively without a window manager and under openbox.
+VARIANTS = {
+    "wine": ("wine", None),
+    "x11": ("x11", None),
+    "x11-openbox": ("x11", "openbox"),
+}
+CASES = {}       # "variant.name" -> case function
 SLOW_CASES = set()
 
 
-def case(function=None, *, slow=False):
-    """Registers an end-to-end case under its function's name. Slow cases
-    (minutes, not seconds) run only in the soak run, not in every test run."""
+def case(function=None, *, slow=False, hosts=("wine", "x11"), openbox=False, variants=None):
+    """Registers an end-to-end case under its function's name for each host
+    it runs on (and under openbox too where a window manager matters), or
+    for the variants named. Slow cases (minutes, not seconds) run only in the
+    soak run."""
     def register(f):
-        CASES[f.__name__] = f
-        if slow:
-            SLOW_CASES.add(f.__name__)
+        chosen = variants or (list(hosts) + (["x11-openbox"] if openbox and "x11" in hosts else []))
+        for variant in chosen:
+            name = f"{variant}.{f.__name__}"
+            CASES[name] = f
+            if slow:
+                SLOW_CASES.add(name)
         return f
     return register(function) if function is not None else register
+
+
+def make_desk(variant, name, exe, work, **extra):
+    host, window_manager = VARIANTS[variant]
+    if host == "wine":
+        return WineDesk(name, exe, work, os.path.join(work, "base-prefix"), **extra)
+    return X11Desk(name, exe, work, window_manager=window_manager, **extra)
 
 
 def expect(condition, message):
@@ -300,6 +627,13 @@ def expect(condition, message):
 
 def ini_text(top, left):
     return f"{SECTION}\r\nTop={top}\r\nLeft={left}\r\n".encode()
+
+
+def saved_text(desk, top, left):
+    """What a first save writes into a file that has none: Windows' line
+    ends under Wine, the Linux program's own otherwise."""
+    text = ini_text(top, left)
+    return text if desk.host == "wine" else text.replace(b"\r\n", b"\n")
 
 
 def double_click_and_wait(desk, process, window):
@@ -322,3 +656,14 @@ def load_face():
         row = data[start:start + width * 3]
         rows.append([(row[i + 2], row[i + 1], row[i]) for i in range(0, width * 3, 3)])
     return rows
+
+
+def wrong_face_pixels(where, points, face=None):
+    """For wait_picture: the points of the face (client pixels) that do not
+    show the picture with the window at where."""
+    face = face or load_face()
+
+    def wrong(shot):
+        return [((x, y), shot.pixel(where[0] + x, where[1] + y), face[y][x]) for x, y in points
+                if shot.pixel(where[0] + x, where[1] + y) != face[y][x]]
+    return wrong
