@@ -75,6 +75,10 @@ class NoHost final : public host::Host {
   bool PrevInstance() override { std::abort(); }
   host::Text AppPath() override { std::abort(); }
   host::Text AppExeName() override { std::abort(); }
+  char16_t PathSeparator() override { std::abort(); }
+  bool IsFullPath(const host::Text&) override { std::abort(); }
+  // Names as Windows matches them, so that the re-casing is done at all.
+  bool PathsIgnoreCase() override { return true; }
   float ScreenWidth() override { std::abort(); }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents&) override {
     std::abort();
