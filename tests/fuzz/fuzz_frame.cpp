@@ -7,9 +7,9 @@
 // byte pair and a radius byte in quarter pixels, and a colour byte; 2
 // repaints a box (four bytes); 3 draws like 0 but its copy to the screen fails.
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "fuzz_support.h"
 #include "host/shared/frame.h"
@@ -20,10 +20,27 @@ constexpr std::int32_t kWidth = 24;
 constexpr std::int32_t kHeight = 20;
 constexpr host::PixelBox kAll{0, 0, kWidth, kHeight};
 
+using Picture = std::array<std::uint32_t, kWidth * kHeight>;
+
+// On the stack: heap pictures, two more at each event, took a third of
+// what was left (ASan's allocator, fresh pages from its quarantine).
 struct Pixels {
-  std::vector<std::uint32_t> data = std::vector<std::uint32_t>(kWidth * kHeight, 0x00123456u);
+  Picture data{};
   host::Raster raster{data.data(), kWidth, kHeight};
 };
+
+// A picture unlike any circle, so that a repaint shows; worked out once.
+constexpr Picture kPicture = [] {
+  Picture picture{};
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    picture[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
+  }
+  return picture;
+}();
+
+// Whole pictures compared at once: Raster::Differences over every pixel,
+// three times an event, took most of the run for the same answer.
+bool Same(const Pixels& a, const Pixels& b) { return a.data == b.data; }
 
 std::uint8_t Take(const std::uint8_t*& data, std::size_t& size) {
   if (size == 0) return 0;
@@ -38,14 +55,12 @@ float Coordinate(std::uint8_t byte) { return static_cast<float>(byte) / 4.0f - 8
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   Pixels picture, next, shown, expected;
-  // A picture unlike any circle, so that a repaint shows.
-  for (std::size_t i = 0; i < picture.data.size(); ++i) {
-    picture.data[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0xFFFFFFu;
-  }
+  picture.data = kPicture;
   next.raster.CopyFrom(picture.raster, kAll);
   shown.raster.CopyFrom(picture.raster, kAll);
   expected.raster.CopyFrom(picture.raster, kAll);
   host::Frame frame(next.raster, shown.raster);
+  Pixels before, outside;  // reused by every event
 
   for (int events = 0; size > 0 && events < 64; ++events) {
     const std::uint8_t opcode = Take(data, size) % 4;
@@ -69,22 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       frame.Circle(cx, cy, radius, colour, colour ^ 0x0000FFu);
       expected.raster.Circle(cx, cy, radius, colour, colour ^ 0x0000FFu);
     }
-    Pixels before;
-    before.raster.CopyFrom(shown.raster, kAll);
+    before.data = shown.data;
     const host::PixelBox changed = frame.Changes();
-    fuzz::Require(next.raster.Differences(expected.raster, kAll).Empty(),
-                  "the frame differs from drawing each circle at once");
-    Pixels outside;
-    outside.raster.CopyFrom(next.raster, kAll);
+    fuzz::Require(Same(next, expected), "the frame differs from drawing each circle at once");
+    outside.data = next.data;
     outside.raster.CopyFrom(before.raster, changed);
-    fuzz::Require(outside.raster.Differences(before.raster, kAll).Empty(),
+    fuzz::Require(Same(outside, before),
                   "a pixel outside the reported box differs from the screen");
     if (opcode == 3) {
       frame.NotShown(changed);
     } else {
       frame.Shown(changed);
-      fuzz::Require(shown.raster.Differences(expected.raster, kAll).Empty(),
-                    "the screen does not show the frame");
+      fuzz::Require(Same(shown, expected), "the screen does not show the frame");
     }
   }
   return 0;
