@@ -269,10 +269,13 @@ class Desk:
 
     def spoil(self, window, boxes, colour=(255, 0, 0)):
         """Draws over boxes (client pixels) of a window from another X client,
-        as another program may: the window is told nothing."""
+        as another program may: the window is told nothing. Fails unless
+        the boxes' centres read back in that colour straight afterwards."""
         args = [str(window), "%d,%d,%d" % colour] + ["%d,%d,%d,%d" % b for b in boxes]
-        subprocess.run([sys.executable, "-c", SPOIL_SCRIPT, *args], env=self.env, check=True,
-                       timeout=30)
+        out = subprocess.run([sys.executable, "-c", SPOIL_SCRIPT, *args], env=self.env,
+                             capture_output=True, text=True, timeout=30)
+        if out.returncode != 0:
+            raise CaseFailed(f"the damage did not reach the screen: {out.stdout}{out.stderr}")
 
     def warm_up(self):
         """Whatever a desktop has running before the user starts the program."""
@@ -507,7 +510,8 @@ while time.monotonic() < deadline:
 sys.exit(1)
 """
 
-# Draws filled rectangles on a window as any X client may:
+# Draws filled rectangles on a window as any X client may, then reads their
+# centres back; exits 1 if one of them is not in the colour drawn:
 #   SPOIL_SCRIPT WINDOW R,G,B X,Y,W,H...
 SPOIL_SCRIPT = r"""
 import ctypes, sys
@@ -521,16 +525,28 @@ x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p,
                                ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 display = x11.XOpenDisplay(None)
 window = int(sys.argv[1])
 r, g, b = map(int, sys.argv[2].split(","))
+colour = (r << 16) | (g << 8) | b
 gc = x11.XCreateGC(display, window, 0, None)
-x11.XSetForeground(display, gc, (r << 16) | (g << 8) | b)
-for box in sys.argv[3:]:
-    x, y, w, h = map(int, box.split(","))
+x11.XSetForeground(display, gc, colour)
+boxes = [tuple(map(int, box.split(","))) for box in sys.argv[3:]]
+for x, y, w, h in boxes:
     x11.XFillRectangle(display, window, gc, x, y, w, h)
 x11.XSync(display, 0)
+seen = []
+for x, y, w, h in boxes:
+    image = x11.XGetImage(display, window, x + w // 2, y + h // 2, 1, 1, 0xFFFFFF, 2)  # ZPixmap
+    seen.append(x11.XGetPixel(image, 0, 0) & 0xFFFFFF if image else None)
 x11.XCloseDisplay(display)
+print(" ".join("%06x" % s if s is not None else "none" for s in seen))
+sys.exit(0 if all(s == colour for s in seen) else 1)
 """
 
 
