@@ -453,10 +453,14 @@ def settings_file_survives_a_thousand_round_trips(desk):
     the foreign sections, keys and comments of the settings file and save
     the position each time."""
     set_ini(desk, ROUND_TRIP_CONTENT)
-    # "300.0" is read as 300 twips and saved as "300": the first save
-    # rewrites the file, as the profile functions lay it out.
+    # "300.0" is read as 300 twips and saved as "300": under Wine the first
+    # save rewrites the file, as the profile functions lay it out.
     where = (30, 20)
-    expected = reference_saves(desk, [(ROUND_TRIP_CONTENT, where)])[0]
+    if desk.host == "wine":
+        expected = reference_saves(desk, [(ROUND_TRIP_CONTENT, where)])[0]
+    else:
+        # The Linux program keeps every line but its two texts as it was.
+        expected = with_position(ROUND_TRIP_CONTENT, where)
     expect(entries_of(expected) == kept_entries(ROUND_TRIP_CONTENT, where),
            f"the profile functions keep {expected!r}")
     drags = 0

@@ -1,7 +1,6 @@
 // The program's entry point on Linux desktops.
 #include <X11/Xlib.h>
 
-#include <clocale>
 #include <csignal>
 #include <cstdio>
 
@@ -11,9 +10,6 @@
 #include "startup/program.h"
 
 int main() {
-  // The user's case mapping for the re-casing and the settings file's names;
-  // nothing else of the locale.
-  std::setlocale(LC_CTYPE, "");
   // A server that went away shows as an error from Xlib, not as this signal.
   std::signal(SIGPIPE, SIG_IGN);
   const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();

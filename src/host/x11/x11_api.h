@@ -62,7 +62,9 @@ class X11Api final : public win::WinApi {
     return WritePrivateProfileString(section, key, value, file);
   }
 
-  // The user's locale's mapping, one unit at a time.
+  // Only the settings file's names are re-cased here, and they match
+  // without regard to case anyway (paths are never re-cased): the C
+  // library's mapping, without loading a locale for it.
   char16_t UpperCase(char16_t c) override;
   char16_t LowerCase(char16_t c) override;
 
