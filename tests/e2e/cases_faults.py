@@ -3,10 +3,11 @@ long runs, on the real program. It shows and logs nothing when something goes
 wrong; it must never crash, hang, lose the settings file or write anywhere
 but there.
 
-The profile functions are the reference for what a settings file looks like
-after a save: tests/e2e/probe.cpp writes the same Top and Left through them
-into a copy of the original file, and the program's file must match that
-copy byte for byte.
+Under Wine the profile functions are the reference for what a settings file
+looks like after a save: tests/e2e/probe.cpp writes the same Top and Left
+through them into a copy of the original file, and the program's file must
+match that copy byte for byte. The Linux program must keep every line but
+its own two byte for byte, and read back what it saved.
 """
 
 import difflib
