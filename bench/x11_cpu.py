@@ -60,7 +60,9 @@ class Run:
         self.process = subprocess.Popen([path], env=dict(desk.env, **(extra_env or {})),
                                         stdout=log, stderr=subprocess.STDOUT)
         desk.processes.append(self.process)
-        rig.wait_for(self.window, 30, f"the window of {name}")
+
+    def wait_window(self):
+        rig.wait_for(self.window, 30, f"the window of {self.name}")
 
     def window(self):
         if self.process.poll() is not None:
@@ -108,13 +110,20 @@ def moving(runs, radius, seconds, take):
 
 
 def start_round(args, number, names, extra_env=None):
-    """Desks and runs of one round; number says which program gets which display."""
+    """Desks and runs of one round; number says which program gets which display.
+
+    The timer programs start a fraction of a tick apart: all tick every
+    70 ms from their start, so two that started together would wake
+    together for the whole round, one running on the other's heels, which
+    changes what a tick costs by tens of percent from round to round."""
     desks = [rig.X11Desk(f"round{number}-{letter}", args.exe, args.work)
              for letter in "abcd"[:len(names)]]
+    for desk in desks:
+        desk.xdotool("mousemove", *STILL_AT)
     runs = []
+    started = time.monotonic()
     for i, name in enumerate(names):
         desk = desks[(i + number) % len(desks)]
-        desk.xdotool("mousemove", *STILL_AT)
         leaf, title = PROGRAMS[name]
         if leaf is None:
             desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
@@ -122,7 +131,10 @@ def start_round(args, number, names, extra_env=None):
         else:
             path = os.path.join(args.bench, leaf)
         env = extra_env(name) if extra_env else None
+        time.sleep(max(0.0, started + i * TICK / 3 - time.monotonic()))
         runs.append(Run(name, desk, path, title, env))
+    for run in runs:
+        run.wait_window()
     return desks, runs
 
 
@@ -137,9 +149,10 @@ def cpu_round(args, number):
     try:
         time.sleep(args.settle)
         timed = runs[:3]  # the window program has no timer
-        results = {STRETCHES[0]: measure(timed, args.seconds),
-                   STRETCHES[1]: moving(timed, AROUND, args.seconds, measure),
-                   STRETCHES[2]: moving(timed, OVER, args.seconds, measure)}
+        results = {STRETCHES[0]: measure(timed, args.seconds)}
+        if not args.still_only:
+            results[STRETCHES[1]] = moving(timed, AROUND, args.seconds, measure)
+            results[STRETCHES[2]] = moving(timed, OVER, args.seconds, measure)
         peaks = {run.name: memory_kb(run.process.pid, "VmHWM") for run in runs}
     finally:
         close_round(desks)
@@ -214,6 +227,8 @@ def main():
     parser.add_argument("--exe", default=os.path.join(ROOT, "build/x11/VorlaneSkellup"))
     parser.add_argument("--bench", default=os.path.join(ROOT, "build/bench/bench"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build/bench/x11_cpu"))
+    parser.add_argument("--still-only", action="store_true",
+                        help="only the stretch with the pointer still")
     parser.add_argument("--json", help="writes the figures to this file too")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
@@ -234,7 +249,7 @@ def main():
     replies = replies_round(args, args.rounds) if args.replies_seconds > 0 else {}
 
     out = {"cpu": {}, "memory": {}, "replies": replies}
-    for stretch in STRETCHES:
+    for stretch in STRETCHES[:1] if args.still_only else STRETCHES:
         rounds = [r[stretch] for r in results]
         print_cpu(stretch, rounds)
         out["cpu"][stretch] = {name: sum(f[name]["program + server"] for f, _ in rounds)
