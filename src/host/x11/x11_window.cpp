@@ -77,7 +77,9 @@ void X11Window::Create(const host::WindowSettings& settings) {
   // the background colour beyond it.
   if (settings.pictureResource != 0) {
     Picture picture;
-    if (!DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture)) host::Fail();
+    const bool decoded = DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture);
+    ReleaseArtwork(BuiltInArtwork(settings.pictureResource));  // read once: its pixels are kept
+    if (!decoded) host::Fail();
     if (picture.width == width && picture.height == height) {
       imagePixels_ = std::move(picture.pixels);
     } else {
@@ -158,7 +160,10 @@ void X11Window::SetProperties(const host::WindowSettings& settings) {
                   32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
 
   std::vector<unsigned long> icon;
-  if (settings.iconResource != 0 && DecodeIcon(BuiltInArtwork(settings.iconResource), icon)) {
+  const bool hasIcon =
+      settings.iconResource != 0 && DecodeIcon(BuiltInArtwork(settings.iconResource), icon);
+  if (settings.iconResource != 0) ReleaseArtwork(BuiltInArtwork(settings.iconResource));
+  if (hasIcon) {
     XChangeProperty(display_, id_, connection_.atom(kNetWmIcon), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()),
                     static_cast<int>(icon.size()));
