@@ -31,7 +31,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_cpu  # noqa: E402
 from side_by_side import ROOT, rig  # noqa: E402
-from wine_cpu import LEFT, STILL_AT, TOP, Run, cpu_seconds, prefix_processes  # noqa: E402
+from wine_cpu import LEFT, STILL_AT, TOP, Run, prefix_processes, spread_ticks  # noqa: E402
 
 BENCH = os.path.join(ROOT, "build/windows/bench")
 DEFAULT_PROGRAMS = [
@@ -49,9 +49,12 @@ def parse_program(text):
 
 
 def start(args, base, name, path, title, leaf):
-    desk = rig.WineDesk(leaf, path if name == "ours" else args.face, args.work, base)
+    """Starts a program on a desk of its own; those named ours... are builds
+    of the face program, installed and placed as the rig does."""
+    face = name.startswith("ours")
+    desk = rig.WineDesk(leaf, path if face else args.face, args.work, base)
     desk.xdotool("mousemove", *STILL_AT)
-    if name == "ours":
+    if face:
         desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
         return Run(name, desk, desk.exe_path, title)
     shutil.copy(path, os.path.join(desk.folder, os.path.basename(path)))
@@ -89,6 +92,12 @@ def side_by_side(args, base, programs, number, cpu):
     try:
         for i, (name, path, title) in enumerate(order):
             runs.append(start(args, base, name, path, title, f"round{number}-{'abcdefgh'[i]}"))
+        if args.spread:
+            def restart(i):
+                name, path, title = order[i]
+                close([runs[i]])
+                return start(args, base, name, path, title, f"round{number}-{'abcdefgh'[i]}")
+            spread_ticks(runs, restart, args.spread / 1000)
         if args.pin == "server":
             pin_servers(runs, cpu)
         time.sleep(args.settle)
@@ -122,6 +131,9 @@ def main():
                         help="seconds after the windows show before measuring")
     parser.add_argument("--pin", choices=("all", "server", "none"), default="all")
     parser.add_argument("--in-turn", action="store_true", help="one program at a time")
+    parser.add_argument("--spread", type=float, default=0, metavar="MS",
+                        help="side by side: start programs again until their ticks are "
+                        "at least MS milliseconds apart")
     parser.add_argument("--face", default=os.path.join(ROOT, "build/windows/VorlaneSkellup.exe"),
                         help="installed in every prefix, as the rig does")
     parser.add_argument("--work", default=os.path.join(BENCH, "wine_idle"))
