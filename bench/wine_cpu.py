@@ -78,9 +78,9 @@ def cpu_seconds(pid):
 def wakes(pid):
     """How many times the process's threads have been put on a processor."""
     total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
+    for thread in os.listdir(f"/proc/{pid}/task"):
         try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
                 total += int(f.read().split()[2])
         except (OSError, IndexError, ValueError):
             continue

@@ -65,8 +65,8 @@ def pin_servers(runs, cpu):
     for run in runs:
         for pid, comm in prefix_processes(run.desk.prefix).items():
             if comm.startswith("wineserver"):
-                for task in os.listdir(f"/proc/{pid}/task"):
-                    os.sched_setaffinity(int(task), {cpu})
+                for thread in os.listdir(f"/proc/{pid}/task"):
+                    os.sched_setaffinity(int(thread), {cpu})
 
 
 def close(runs):
