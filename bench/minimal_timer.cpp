@@ -9,6 +9,10 @@
 // reference for what any painting costs under Wine: the same, plus one copy
 // of a 15 x 15 block to the window each tick, black and white in turn so
 // that every tick changes what the screen shows.
+//
+// Built with FACE_WINDOW_STYLE it is minimal_face_style.exe: the same window
+// styled as the face window is, a topmost tool window titled Form1
+// (bench/wine_idle.py sets the two against each other).
 
 #include <windows.h>
 
@@ -32,8 +36,14 @@ void MakeBlocks(HWND hwnd) {
   FillRect(blocks, &black, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   FillRect(blocks, &white, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
 }
+#elif defined(FACE_WINDOW_STYLE)
+constexpr wchar_t kName[] = L"Form1";
+constexpr DWORD kExStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
 #else
 constexpr wchar_t kName[] = L"MinimalTimer";
+#endif
+#ifndef FACE_WINDOW_STYLE
+constexpr DWORD kExStyle = 0;
 #endif
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -69,8 +79,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
   windowClass.lpszClassName = kName;
   if (RegisterClassW(&windowClass) == 0) return 1;
-  HWND hwnd = CreateWindowExW(0, kName, kName, WS_POPUP, 400, 300, 173, 250, nullptr, nullptr,
-                              instance, nullptr);
+  HWND hwnd = CreateWindowExW(kExStyle, kName, kName, WS_POPUP, 400, 300, 173, 250, nullptr,
+                              nullptr, instance, nullptr);
   if (hwnd == nullptr) return 1;
 #ifdef COPY_EACH_TICK
   MakeBlocks(hwnd);

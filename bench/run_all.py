@@ -6,7 +6,10 @@ noise of a shared machine cancels out: the native tick and shaping with
 Google Benchmark against a plain pixel loop, CPU and memory under Wine
 against a minimal program with the same 70 ms timer, start-up under Wine
 against a minimal window, and the executable's size against that minimal
-window's.
+window's. Then the Linux program against minimal Xlib programs: CPU against
+one whose tick makes only the XQueryPointer (pointer still) or also one
+small XPutImage (pointer moving), memory, size and start-up against a plain
+window, and the round trips to the X server a tick, counted.
 """
 
 import argparse
@@ -15,11 +18,14 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
 NATIVE = os.path.join(ROOT, "build/bench/bench/face_bench")
 EXE = os.path.join(ROOT, "build/windows/VorlaneSkellup.exe")
 MINIMAL_WINDOW = os.path.join(ROOT, "build/windows/bench/minimal_window.exe")
+X11_EXE = os.path.join(ROOT, "build/x11/VorlaneSkellup")
+MINIMAL_XLIB_WINDOW = os.path.join(ROOT, "build/bench/bench/minimal_xlib_window")
 
 
 def native():
@@ -75,16 +81,66 @@ def wine_start(rounds):
     return rows
 
 
+def stripped_size(path):
+    with tempfile.TemporaryDirectory() as folder:
+        copy = os.path.join(folder, "stripped")
+        subprocess.run(["strip", "-o", copy, path], check=True)
+        return os.path.getsize(copy)
+
+
+def x11_cpu(seconds, rounds):
+    figures = os.path.join(ROOT, "build/bench/x11_cpu.json")
+    run_script("x11_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds),
+               "--json", figures)
+    with open(figures) as f:
+        out = json.load(f)
+    cpu = out["cpu"]
+    still, around, over = (cpu[stretch] for stretch in cpu)
+    rows = [(f"Linux: CPU s over {seconds * rounds:g} s, pointer still", still["ours"],
+             still["minimal"]),
+            ("  the same, pointer circling around the face", around["ours"], around["one put"]),
+            ("  the same, pointer circling over the face", over["ours"], over["one put"]),
+            ("  reference: one put a tick, pointer still", still["one put"], still["minimal"]),
+            ("Linux: peak memory (KB)", out["memory"]["ours"], out["memory"]["window"])]
+    for stretch, per_tick in out["replies"].items():
+        rows.append((f"Linux: round trips a tick, {stretch}", per_tick["ours"],
+                     per_tick["minimal"]))
+    return rows
+
+
+def x11_start(rounds):
+    figures = os.path.join(ROOT, "build/bench/x11_start.json")
+    run_script("x11_start.py", "--rounds", str(rounds), "--json", figures)
+    with open(figures) as f:
+        out = json.load(f)
+    return [(f"Linux: start to window mapped, {setting} (ms)", medians["ours"] * 1000,
+             medians["minimal"] * 1000) for setting, medians in out.items()]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--seconds", type=float, default=40, help="per CPU stretch and round")
     parser.add_argument("--cpu-rounds", type=int, default=3, help="runs of the programs for CPU")
     parser.add_argument("--rounds", type=int, default=15, help="starts of each program")
+    parser.add_argument("--x11-starts", type=int, default=40,
+                        help="starts of each Linux program on each display")
+    parser.add_argument("--only", action="append", choices=("native", "wine", "x11"),
+                        help="just these parts (repeatable); all by default")
     args = parser.parse_args()
-    rows = native()
-    rows.append(("executable size (bytes)", os.path.getsize(EXE), os.path.getsize(MINIMAL_WINDOW)))
-    rows += wine_cpu(args.seconds, args.cpu_rounds)
-    rows += wine_start(args.rounds)
+    parts = args.only or ("native", "wine", "x11")
+    rows = []
+    if "native" in parts:
+        rows += native()
+    if "wine" in parts:
+        rows.append(("executable size (bytes)", os.path.getsize(EXE),
+                     os.path.getsize(MINIMAL_WINDOW)))
+        rows += wine_cpu(args.seconds, args.cpu_rounds)
+        rows += wine_start(args.rounds)
+    if "x11" in parts:
+        rows.append(("Linux: executable size, stripped (bytes)", stripped_size(X11_EXE),
+                     stripped_size(MINIMAL_XLIB_WINDOW)))
+        rows += x11_cpu(args.seconds, args.cpu_rounds)
+        rows += x11_start(args.x11_starts)
     print(f"\n{'figure':<62}{'ours':>12}{'floor':>12}{'ratio':>8}")
     for figure, ours, floor in rows:
         ratio = f"{ours / floor:.2f}" if floor else "-"

@@ -12,7 +12,11 @@ costs under Wine. Each window sits at (400, 300). They all share one
 processor, so that none gets a faster or less busy one. Each round starts
 them afresh, the programs taking the displays and prefixes in turn, waits
 until Wine's start-up work is over (its server saves the registry about 30 s
-after starting) and measures three stretches of --seconds each on all at once:
+after starting) and measures three stretches of --seconds each on all at once.
+Before that, a program whose ticks land within 8 ms of another's starts
+again: 70 ms timers that wake together stay together, one running on the
+other's heels for the whole round, and single rounds differed by up to 20 %.
+The stretches:
 
   still    the pointer rests off the window;
   around   the pointer circles the face outside the windows, a step every
@@ -49,6 +53,8 @@ CENTRE = (LEFT + rig.FACE_W // 2, TOP + rig.FACE_H // 2)
 # Clear of the window's corners (152 pixels away); well inside the face outline.
 AROUND, OVER = 180, 50
 STILL_AT = (150, 150)
+TICK = 0.070  # the timers' period
+SPREAD = 0.008  # the least time between two programs' ticks
 
 
 def cpu_seconds(pid):
@@ -67,6 +73,59 @@ def cpu_seconds(pid):
         except (OSError, IndexError, ValueError):
             continue  # the thread ended meanwhile
     return total / 1e9
+
+
+def wakes(pid):
+    """How many times the process's threads have been put on a processor."""
+    total = 0
+    for thread in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{thread}/schedstat") as f:
+                total += int(f.read().split()[2])
+        except (OSError, IndexError, ValueError):
+            continue
+    return total
+
+
+def tick_phase(pid, span=0.6, slot=0.002):
+    """Where in a 70 ms period of the monotonic clock the process wakes: the
+    start of the 2 ms slot that most of its wakes over span seconds fell in."""
+    counts = {}
+    last = wakes(pid)
+    end = time.monotonic() + span
+    while time.monotonic() < end:
+        now = wakes(pid)
+        if now != last:
+            key = int((time.monotonic() % TICK) / slot)
+            counts[key] = counts.get(key, 0) + 1
+            last = now
+        time.sleep(0.0003)
+    return max(counts, key=counts.get) * slot if counts else None
+
+
+def too_close(phases, gap):
+    """The index of a phase within gap of an earlier one, or None."""
+    for i, a in enumerate(phases):
+        for b in phases[:i]:
+            if a is None or b is None or min(abs(a - b), TICK - abs(a - b)) < gap:
+                return i
+    return None
+
+
+def spread_ticks(runs, restart, gap, tries=12):
+    """Starts programs again (runs[i] = restart(i)) until no two tick within
+    gap seconds of each other. Timers of one period that wake together stay
+    together, the later running on the other's heels for the whole round:
+    single rounds then differ by tens of percent."""
+    for _ in range(tries):
+        phases = [tick_phase(run.process.pid) for run in runs]
+        late = too_close(phases, gap)
+        if late is None:
+            print(f"  ticks at {', '.join(f'{p * 1000:.0f}' for p in phases)} ms of 70",
+                  file=sys.stderr, flush=True)
+            return
+        runs[late] = restart(late)
+    raise SystemExit(f"no start put the programs' ticks {gap * 1000:g} ms apart")
 
 
 def prefix_processes(prefix):
@@ -253,11 +312,21 @@ def one_round(args, base, number):
             shutil.copy(program, os.path.join(desk.folder, os.path.basename(program)))
         for desk in desks:
             desk.xdotool("mousemove", *STILL_AT)
-        runs = [Run("ours", ours_desk, ours_desk.exe_path, "Form1"),
-                Run("minimal", minimal_desk, minimal_desk.windows_folder + "\\" + MINIMAL_NAME,
-                    "MinimalTimer"),
-                Run("one copy", paint_desk, paint_desk.windows_folder + "\\" + PAINT_NAME,
-                    "MinimalPaint")]
+        programs = [("ours", ours_desk, ours_desk.exe_path, "Form1"),
+                    ("minimal", minimal_desk,
+                     minimal_desk.windows_folder + "\\" + MINIMAL_NAME, "MinimalTimer"),
+                    ("one copy", paint_desk, paint_desk.windows_folder + "\\" + PAINT_NAME,
+                     "MinimalPaint")]
+        runs = [Run(*program) for program in programs]
+
+        def restart(i):
+            old = runs[i]
+            old.process.kill()
+            old.process.wait()
+            rig.wait_for(lambda: not old.window(), 30, f"the window of {old.name} to go")
+            return Run(*programs[i])
+
+        spread_ticks(runs, restart, SPREAD)
         time.sleep(args.settle)
         results = {STRETCHES[0]: measure(runs, args.seconds),
                    STRETCHES[1]: measure_moving(runs, AROUND, args.seconds),

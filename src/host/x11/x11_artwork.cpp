@@ -1,5 +1,8 @@
 #include "host/x11/x11_artwork.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -230,6 +233,17 @@ std::span<const std::uint8_t> BuiltInArtwork(int resource) {
   if (resource == app::kProgramIconResource)
     return {embedded::kProgramIcon, embedded::kProgramIconSize};
   return {};
+}
+
+void ReleaseArtwork(std::span<const std::uint8_t> bytes) {
+  const long pageSize = sysconf(_SC_PAGESIZE);
+  if (pageSize <= 0 || bytes.empty()) return;
+  // Only pages that hold nothing else: the file's bytes were never written.
+  const auto page = static_cast<std::uintptr_t>(pageSize);
+  const auto first = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t start = (first + page - 1) / page * page;
+  const std::uintptr_t end = (first + bytes.size()) / page * page;
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
 }  // namespace x11

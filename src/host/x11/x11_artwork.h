@@ -34,4 +34,8 @@ bool DecodeIcon(std::span<const std::uint8_t> file, std::vector<unsigned long>& 
 // the Windows program knows them by; empty for any other number.
 std::span<const std::uint8_t> BuiltInArtwork(int resource);
 
+// Gives back the resident pages of built-in artwork once it has been read:
+// they are the program file's own and come back from it if read again.
+void ReleaseArtwork(std::span<const std::uint8_t> bytes);
+
 }  // namespace x11

@@ -24,6 +24,9 @@ namespace {
 // input mode, status.
 constexpr long kMotifDecorations = 2;
 
+// Pixel bytes of one put: Xlib's output buffer, less room for the request.
+constexpr std::int32_t kPutBytes = 16384 - 64;
+
 // Sends a _NET_WM_STATE change to the window manager, as a mapped window must.
 void SendState(Connection& connection, ::Window window, bool add, ::Atom state) {
   XEvent event{};
@@ -74,7 +77,9 @@ void X11Window::Create(const host::WindowSettings& settings) {
   // the background colour beyond it.
   if (settings.pictureResource != 0) {
     Picture picture;
-    if (!DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture)) host::Fail();
+    const bool decoded = DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture);
+    ReleaseArtwork(BuiltInArtwork(settings.pictureResource));  // read once: its pixels are kept
+    if (!decoded) host::Fail();
     if (picture.width == width && picture.height == height) {
       imagePixels_ = std::move(picture.pixels);
     } else {
@@ -155,7 +160,10 @@ void X11Window::SetProperties(const host::WindowSettings& settings) {
                   32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
 
   std::vector<unsigned long> icon;
-  if (settings.iconResource != 0 && DecodeIcon(BuiltInArtwork(settings.iconResource), icon)) {
+  const bool hasIcon =
+      settings.iconResource != 0 && DecodeIcon(BuiltInArtwork(settings.iconResource), icon);
+  if (settings.iconResource != 0) ReleaseArtwork(BuiltInArtwork(settings.iconResource));
+  if (hasIcon) {
     XChangeProperty(display_, id_, connection_.atom(kNetWmIcon), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(icon.data()),
                     static_cast<int>(icon.size()));
@@ -266,9 +274,21 @@ void X11Window::Put(const host::PixelBox& box) {
       }
     }
   }
-  XPutImage(display_, id_, gc_, image_, box.left, box.top, box.left, box.top,
-            static_cast<unsigned>(box.right - box.left),
-            static_cast<unsigned>(box.bottom - box.top));
+  // Xlib copies a box narrower than the image into its 16 KB output buffer,
+  // or, when it does not fit there, into a scratch buffer of the box's size
+  // that it keeps as long as the connection: one exposure of the face would
+  // hold 160 KB more for good. Bands of rows that fit the buffer, each with
+  // the buffer to itself, go out the same.
+  const std::int32_t width = box.right - box.left;
+  const std::int32_t rowBytes = (width * image_->bits_per_pixel + 31) / 32 * 4;
+  const std::int32_t bandRows = std::max<std::int32_t>(1, kPutBytes / rowBytes);
+  const bool banded = box.bottom - box.top > bandRows;
+  for (std::int32_t top = box.top; top < box.bottom; top += bandRows) {
+    if (banded) XFlush(display_);
+    XPutImage(display_, id_, gc_, image_, box.left, top, box.left, top,
+              static_cast<unsigned>(width),
+              static_cast<unsigned>(std::min(bandRows, box.bottom - top)));
+  }
 }
 
 // --- Place, pointer and stacking ---
