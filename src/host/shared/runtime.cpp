@@ -32,7 +32,7 @@ double Divide(double numerator, double denominator) {
 
 std::int32_t RoundToInt32(double value) {
   if (!std::isfinite(value)) Fail();
-  const double rounded = std::nearbyint(value);  // default mode: half to even
+  const double rounded = std::rint(value);  // default mode: half to even
   if (rounded < -2147483648.0 || rounded > 2147483647.0) Fail();
   return static_cast<std::int32_t>(rounded);
 }
@@ -126,6 +126,21 @@ double TextToNumber(TextView text) {
   return Checked(negative ? -value : value);
 }
 
+namespace {
+
+// fmod(x, 10) of a whole x >= 0, exactly, by long division in binary: each
+// subtraction is exact, as m <= x < 2m.
+double LastDigit(double x) {
+  double m = 10.0;
+  while (m * 2 <= x) m *= 2;
+  for (; m >= 10.0; m /= 2) {
+    if (x >= m) x -= m;
+  }
+  return x;
+}
+
+}  // namespace
+
 Text NumberToText(float value) {
   if (!std::isfinite(value)) Fail();
   const double v = value;
@@ -136,7 +151,7 @@ Text NumberToText(float value) {
   double whole = std::floor(magnitude);
   double fraction = 0.0;
   for (; decimals <= 50; ++decimals) {  // the tiniest singles take 45
-    const double scaled = std::nearbyint(magnitude * PowerOfTen(decimals));
+    const double scaled = std::rint(magnitude * PowerOfTen(decimals));
     whole = std::floor(scaled / PowerOfTen(decimals));
     fraction = scaled - whole * PowerOfTen(decimals);
     const double back = scaled / PowerOfTen(decimals);
@@ -145,7 +160,7 @@ Text NumberToText(float value) {
   // Digits come out lowest first.
   Text digits;
   do {
-    const double digit = std::fmod(whole, 10.0);
+    const double digit = LastDigit(whole);
     digits += static_cast<char16_t>(u'0' + static_cast<int>(digit));
     whole = std::floor((whole - digit) / 10.0 + 0.5);
   } while (whole >= 1.0);
@@ -154,7 +169,7 @@ Text NumberToText(float value) {
   if (decimals > 0 && fraction > 0.0) {
     Text tail;
     for (int d = 0; d < decimals; ++d) {
-      const double digit = std::fmod(fraction, 10.0);
+      const double digit = LastDigit(fraction);
       tail += static_cast<char16_t>(u'0' + static_cast<int>(digit));
       fraction = std::floor((fraction - digit) / 10.0 + 0.5);
     }
