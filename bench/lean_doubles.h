@@ -1,5 +1,5 @@
 // Doubles cheap enough not to hide the logic's own cost: a window that
-// keeps its image and screen in memory and draws as every host does (through
+// keeps its image and next frame in memory and draws as every host does (through
 // the shared canvas), and Windows functions that only count.
 #pragma once
 
@@ -17,10 +17,9 @@ class LeanWindow final : public host::Canvas {
   LeanWindow(std::int32_t width, std::int32_t height)
       : Canvas(Settings(width, height), 15, 15),
         image_(static_cast<std::size_t>(width * height), 0xFFFFFF),
-        next_(image_),
-        screen_(image_) {
+        next_(image_) {
     UsePixels(host::Raster(image_.data(), width, height), host::Raster(next_.data(), width, height),
-              host::Raster(screen_.data(), width, height), true);
+              true);
   }
 
   std::vector<std::uint32_t>& image() { return image_; }
@@ -28,10 +27,7 @@ class LeanWindow final : public host::Canvas {
 
   // What a host does once an event is over: the changed pixels go to the
   // screen.
-  void EndEvent() {
-    shown = Drawing().Changes();
-    Drawing().Shown(shown);
-  }
+  void EndEvent() { shown = Drawing().Changes(); }
 
   win::WindowHandle Handle() override { return 1; }
   void Show() override {}
@@ -51,7 +47,7 @@ class LeanWindow final : public host::Canvas {
     return settings;
   }
 
-  std::vector<std::uint32_t> image_, next_, screen_;
+  std::vector<std::uint32_t> image_, next_;
 };
 
 class CountingApi final : public win::WinApi {

@@ -38,8 +38,8 @@ constexpr Picture kPicture = [] {
   return picture;
 }();
 
-// Whole pictures compared at once: Raster::Differences over every pixel,
-// three times an event, took most of the run for the same answer.
+// Whole pictures compared at once: pixel by pixel, three times an event,
+// took most of the run for the same answer.
 bool Same(const Pixels& a, const Pixels& b) { return a.data == b.data; }
 
 std::uint8_t Take(const std::uint8_t*& data, std::size_t& size) {
@@ -54,12 +54,12 @@ float Coordinate(std::uint8_t byte) { return static_cast<float>(byte) / 4.0f - 8
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  Pixels picture, next, shown, expected;
+  Pixels picture, next, screen, expected;
   picture.data = kPicture;
   next.raster.CopyFrom(picture.raster, kAll);
-  shown.raster.CopyFrom(picture.raster, kAll);
+  screen.raster.CopyFrom(picture.raster, kAll);
   expected.raster.CopyFrom(picture.raster, kAll);
-  host::Frame frame(next.raster, shown.raster);
+  host::Frame frame(next.raster);
   Pixels before, outside;  // reused by every event
 
   for (int events = 0; size > 0 && events < 64; ++events) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const host::PixelBox box{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
       frame.Restore(picture.raster, box);
       expected.raster.CopyFrom(picture.raster, box);
-      frame.Shown(box);  // the repaint copies the box to the screen
+      screen.raster.CopyFrom(next.raster, box);  // the repaint copies the box to the screen
       continue;
     }
     const int count = Take(data, size) % 12;
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       frame.Circle(cx, cy, radius, colour, colour ^ 0x0000FFu);
       expected.raster.Circle(cx, cy, radius, colour, colour ^ 0x0000FFu);
     }
-    before.data = shown.data;
+    before.data = screen.data;
     const host::PixelBox changed = frame.Changes();
     fuzz::Require(Same(next, expected), "the frame differs from drawing each circle at once");
     outside.data = next.data;
@@ -94,8 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (opcode == 3) {
       frame.NotShown(changed);
     } else {
-      frame.Shown(changed);
-      fuzz::Require(Same(shown, expected), "the screen does not show the frame");
+      screen.raster.CopyFrom(next.raster, changed);
+      fuzz::Require(Same(screen, expected), "the screen does not show the frame");
     }
   }
   return 0;

@@ -25,13 +25,11 @@ Canvas::Canvas(const WindowSettings& settings, double twipsPerPixelX, double twi
   createdTop_ = RoundToInt32(settings.topTwips / twipsPerPixelY);
 }
 
-void Canvas::UsePixels(Raster image, Raster next, Raster shown, bool hasPicture) {
+void Canvas::UsePixels(Raster image, Raster next, bool hasPicture) {
   image_ = image;
   next_ = next;
-  const PixelBox all{0, 0, clientWidth_, clientHeight_};
-  next_.CopyFrom(image_, all);
-  shown.CopyFrom(image_, all);
-  frame_ = Frame(next_, shown);
+  next_.CopyFrom(image_, {0, 0, clientWidth_, clientHeight_});
+  frame_ = Frame(next_);
   hasPicture_ = hasPicture;
 }
 

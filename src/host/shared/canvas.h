@@ -45,10 +45,10 @@ class Canvas : public Window {
   double TwipsPerPixelX() const { return twipsPerPixelX_; }
   double TwipsPerPixelY() const { return twipsPerPixelY_; }
 
-  // Takes the host's three rasters of the client size: the persistent image
-  // (background and picture already in it), the next frame and what the
-  // screen shows, both of which start as the image.
-  void UsePixels(Raster image, Raster next, Raster shown, bool hasPicture);
+  // Takes the host's two rasters of the client size: the persistent image
+  // (background and picture already in it) and the next frame, which starts
+  // as the image.
+  void UsePixels(Raster image, Raster next, bool hasPicture);
   Raster& Image() { return image_; }
   Raster& Next() { return next_; }
   Frame& Drawing() { return frame_; }

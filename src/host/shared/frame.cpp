@@ -25,14 +25,10 @@ PixelBox Frame::Changes() {
       DrawKept();
     }
   }
-  for (std::size_t i = 0; i < dirty_.count; ++i) {
-    changed.Include(frame_.Differences(shown_, dirty_.boxes[i]));
-  }
+  for (std::size_t i = 0; i < dirty_.count; ++i) changed.Include(dirty_.boxes[i]);
   dirty_.count = 0;
   return changed;
 }
-
-void Frame::Shown(const PixelBox& box) { shown_.CopyFrom(frame_, box); }
 
 void Frame::NotShown(const PixelBox& box) { dirty_.Add(box); }
 

@@ -1,7 +1,6 @@
 // What a window's drawing goes through on its way to the screen: an
-// off-screen copy of the picture (the frame) and a copy of what the screen
-// shows now, so that an event's drawing goes out as just the pixels it
-// changed, in one piece, once the event is over.
+// off-screen copy of the picture (the frame), so that an event's drawing
+// goes out as just the box it changed, in one piece, once the event is over.
 #pragma once
 
 #include <cstddef>
@@ -14,15 +13,16 @@ namespace host {
 class Frame {
  public:
   Frame() = default;
-  // Both rasters have the window's size and start as the same picture.
-  Frame(Raster frame, Raster shown) : frame_(frame), shown_(shown) {}
+  // The raster has the window's size and starts as what the screen shows.
+  explicit Frame(Raster frame) : frame_(frame) {}
 
   // Keeps a filled circle (as Raster::Circle draws it) to be drawn when the
   // event ends; fails at once on a circle that can't be drawn.
   void Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill);
 
-  // Draws what the event kept and gives the smallest box holding every pixel
-  // that now differs from the screen; empty when the screen is up to date.
+  // Draws what the event kept and gives a box holding every pixel that now
+  // differs from the screen: the boxes of the circles drawn again and of
+  // those they replace; empty when the screen is up to date.
   // When the event drew as many circles as were drawn last, only the pixels
   // of circles that differ from their counterparts are drawn again: every
   // other pixel is covered by the same circles in the same order as before,
@@ -37,9 +37,8 @@ class Frame {
   // About a second of the face window's 70 ms ticks.
   static constexpr int kRefreshEvery = 14;
 
-  // The box given by Changes() has reached the screen, or has not: then it
-  // is compared again next time.
-  void Shown(const PixelBox& box);
+  // The box given by Changes() has not reached the screen: it goes out
+  // again next time.
   void NotShown(const PixelBox& box);
 
   // The screen is to show the picture again within a box, without drawing.
@@ -63,7 +62,7 @@ class Frame {
   static constexpr std::size_t kBoxes = 4;    // the eyes need two
 
   // A few boxes apart from each other, so that the empty space between the
-  // two eyes is never compared: a box that overlaps another joins it, and
+  // two eyes is never redrawn: a box that overlaps another joins it, and
   // when there is no room the last one grows to hold it.
   struct BoxSet {
     PixelBox boxes[kBoxes] = {};
@@ -76,7 +75,6 @@ class Frame {
   void RememberKeptAsDrawn();
 
   Raster frame_{nullptr, 0, 0};
-  Raster shown_{nullptr, 0, 0};
   CircleSpec kept_[kCircles] = {};
   std::size_t keptCount_ = 0;
   // The circles drawn last, so on top of the frame unless drawnKnown_ is false.

@@ -106,16 +106,4 @@ void Raster::CopyFrom(const Raster& source, const PixelBox& box) {
   }
 }
 
-PixelBox Raster::Differences(const Raster& other, const PixelBox& within) const {
-  PixelBox found;
-  for (std::int32_t y = std::max(within.top, 0); y < std::min(within.bottom, height_); ++y) {
-    const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-    for (std::int32_t x = std::max(within.left, 0); x < std::min(within.right, width_); ++x) {
-      const std::size_t at = row + static_cast<std::size_t>(x);
-      if (pixels_[at] != other.pixels_[at]) found.Include({x, y, x + 1, y + 1});
-    }
-  }
-  return found;
-}
-
 }  // namespace host

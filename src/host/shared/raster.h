@@ -55,10 +55,6 @@ class Raster {
   // this raster.
   void Paste(const Raster& picture);
 
-  // The smallest box holding every pixel within a box that differs from the
-  // same pixel of another raster of the same size; empty when none does.
-  PixelBox Differences(const Raster& other, const PixelBox& within) const;
-
  private:
   std::uint32_t* pixels_;
   std::int32_t width_;

@@ -55,10 +55,9 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
   const std::int32_t height = ClientHeight();
   image_.Create(width, height);
   next_.Create(width, height);
-  shown_.Create(width, height);
   image_.Pixels().Fill(settings.backColor);
   if (settings.pictureResource != 0) CopyPicture(instance, settings.pictureResource);
-  UsePixels(image_.Pixels(), next_.Pixels(), shown_.Pixels(), settings.pictureResource != 0);
+  UsePixels(image_.Pixels(), next_.Pixels(), settings.pictureResource != 0);
 
   // A tool window stays out of the taskbar and Alt-Tab. No frame: the window
   // rectangle is the client area.
@@ -107,10 +106,8 @@ void Win32Window::ShowDrawing() {
 }
 
 void Win32Window::CopyToScreen(HDC dc, const host::PixelBox& box) {
-  if (dc != nullptr && BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
-                              next_.Dc(), box.left, box.top, SRCCOPY)) {
-    Drawing().Shown(box);
-  } else {
+  if (dc == nullptr || !BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top,
+                               next_.Dc(), box.left, box.top, SRCCOPY)) {
     Drawing().NotShown(box);
   }
 }

@@ -79,7 +79,6 @@ class Win32Window final : public host::Canvas {
   HDC screenDc_ = nullptr;  // the window's own DC
   Surface image_;           // the persistent image
   Surface next_;            // what the screen is to show
-  Surface shown_;           // what the screen shows now
 };
 
 }  // namespace win32

@@ -146,7 +146,6 @@ void X11Window::OnExpose(const XExposeEvent& expose) {
   if (box.Empty()) return;
   Drawing().Restore(Image(), box);
   Put(box);
-  Drawing().Shown(box);
 }
 
 void X11Window::OnVisibility(const XVisibilityEvent& visibility) {

@@ -93,10 +93,8 @@ void X11Window::Create(const host::WindowSettings& settings) {
     host::Raster(imagePixels_.data(), width, height).Fill(settings.backColor);
   }
   nextPixels_.resize(pixels);
-  shownPixels_.resize(pixels);
   UsePixels(host::Raster(imagePixels_.data(), width, height),
-            host::Raster(nextPixels_.data(), width, height),
-            host::Raster(shownPixels_.data(), width, height), settings.pictureResource != 0);
+            host::Raster(nextPixels_.data(), width, height), settings.pictureResource != 0);
 
   left_ = CreatedLeft();
   top_ = CreatedTop();
@@ -247,13 +245,11 @@ void X11Window::ShowDrawing() {
   if (!invalidated_.Empty()) {
     Drawing().Restore(Image(), invalidated_);
     Put(invalidated_);
-    Drawing().Shown(invalidated_);
     invalidated_ = {};
   }
   const host::PixelBox changed = Drawing().Changes();
   if (changed.Empty()) return;
   Put(changed);
-  Drawing().Shown(changed);
 }
 
 // Copies a box of the next frame to the window. The server answers nothing:

@@ -97,7 +97,7 @@ class X11Window final : public host::Canvas {
   GC gc_ = nullptr;
   XImage* image_ = nullptr;       // over next_, or its own pixels where the visual needs
   bool imageOwnsPixels_ = false;  // converted pixel by pixel
-  std::vector<std::uint32_t> imagePixels_, nextPixels_, shownPixels_;
+  std::vector<std::uint32_t> imagePixels_, nextPixels_;
   bool mapped_ = false;
   bool above_ = false;
   bool skipTaskbar_ = false;

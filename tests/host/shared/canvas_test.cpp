@@ -26,12 +26,10 @@ class TestCanvas final : public host::Canvas {
   TestCanvas(const host::WindowSettings& settings, double twipsPerPixel)
       : Canvas(settings, twipsPerPixel, twipsPerPixel),
         image_(Size(), 0x00FFFFFF),
-        next_(Size()),
-        shown_(Size()) {
+        next_(Size()) {
     image_[5] = 0x00123456;  // pixel (5, 0)
     UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
-              host::Raster(next_.data(), ClientWidth(), ClientHeight()),
-              host::Raster(shown_.data(), ClientWidth(), ClientHeight()), true);
+              host::Raster(next_.data(), ClientWidth(), ClientHeight()), true);
   }
   std::int32_t width() const { return ClientWidth(); }
   std::int32_t height() const { return ClientHeight(); }
@@ -62,7 +60,7 @@ class TestCanvas final : public host::Canvas {
   std::size_t Size() const {
     return static_cast<std::size_t>(ClientWidth()) * static_cast<std::size_t>(ClientHeight());
   }
-  std::vector<std::uint32_t> image_, next_, shown_;
+  std::vector<std::uint32_t> image_, next_;
 };
 
 TEST(Canvas, TheClientAreaIsTheTwipsAtTheDisplaysPixelSize) {

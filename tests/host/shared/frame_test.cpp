@@ -16,6 +16,7 @@ constexpr host::PixelBox kAll{0, 0, kSize, kSize};
 struct Pixels {
   std::vector<std::uint32_t> data = std::vector<std::uint32_t>(kSize * kSize, 0x123456);
   host::Raster raster{data.data(), kSize, kSize};
+  bool operator==(const Pixels& other) const { return data == other.data; }
 };
 
 struct Circle {
@@ -52,7 +53,8 @@ struct Script {
 
 // After every event the frame holds exactly what drawing each circle at once
 // would give, and the box from Changes() holds every pixel that differs from
-// what the screen showed before.
+// what the screen showed before, so that copying it makes the screen show
+// the frame.
 TEST(Frame, ShowsWhatDrawingStraightAwayWouldShow) {
   const std::vector<Script> scripts = {
       {"eyes still", {{Eyes(10, 12)}, {Eyes(10, 12)}, {Eyes(10, 12)}}},
@@ -71,44 +73,37 @@ TEST(Frame, ShowsWhatDrawingStraightAwayWouldShow) {
   };
   for (const Script& script : scripts) {
     SCOPED_TRACE(script.name);
-    Pixels picture, next, shown, expected;
+    Pixels picture, next, screen, expected;
     picture.raster.Set(11, 12, 0xABCDEF);
     next.raster.CopyFrom(picture.raster, kAll);
-    shown.raster.CopyFrom(picture.raster, kAll);
+    screen.raster.CopyFrom(picture.raster, kAll);
     expected.raster.CopyFrom(picture.raster, kAll);
-    host::Frame frame(next.raster, shown.raster);
+    host::Frame frame(next.raster);
     for (std::size_t e = 0; e < script.events.size(); ++e) {
       SCOPED_TRACE(e);
       const Event& event = script.events[e];
       if (!event.repaint.Empty()) {
         frame.Restore(picture.raster, event.repaint);
-        frame.Shown(event.repaint);
+        screen.raster.CopyFrom(next.raster, event.repaint);  // the repaint's own copy
         expected.raster.CopyFrom(picture.raster, event.repaint);
       }
       for (const Circle& c : event.circles) {
         frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
         expected.raster.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
       }
-      Pixels before;
-      before.raster.CopyFrom(shown.raster, kAll);
       const host::PixelBox changed = frame.Changes();
-      ASSERT_TRUE(next.raster.Differences(expected.raster, kAll).Empty());
-      // Nothing differs outside the box.
-      Pixels outside;
-      outside.raster.CopyFrom(next.raster, kAll);
-      outside.raster.CopyFrom(before.raster, changed);
-      ASSERT_TRUE(outside.raster.Differences(before.raster, kAll).Empty());
-      frame.Shown(changed);
-      ASSERT_TRUE(shown.raster.Differences(expected.raster, kAll).Empty());
+      ASSERT_TRUE(next == expected);
+      screen.raster.CopyFrom(next.raster, changed);
+      ASSERT_TRUE(screen == expected);
     }
   }
 }
 
 TEST(Frame, AMovedPupilChangesOnlyThePixelsItLeftAndTook) {
-  Pixels next, shown;
-  host::Frame frame(next.raster, shown.raster);
+  Pixels next;
+  host::Frame frame(next.raster);
   for (const Circle& c : Eyes(10, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
-  frame.Shown(frame.Changes());
+  frame.Changes();
   for (const Circle& c : Eyes(11, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
   const host::PixelBox changed = frame.Changes();
   // Both pupils moved one pixel right: from x 8..12 and 26..30 to 9..13 and 27..31.
@@ -116,9 +111,9 @@ TEST(Frame, AMovedPupilChangesOnlyThePixelsItLeftAndTook) {
             (std::vector<int>{8, 10, 32, 15}));
 }
 
-TEST(Frame, ACopyThatFailedIsComparedAgain) {
-  Pixels next, shown;
-  host::Frame frame(next.raster, shown.raster);
+TEST(Frame, ACopyThatFailedGoesOutAgain) {
+  Pixels next;
+  host::Frame frame(next.raster);
   frame.Circle(5, 5, 2, 0xAA, 0xAA);
   const host::PixelBox changed = frame.Changes();
   ASSERT_FALSE(changed.Empty());
@@ -127,22 +122,20 @@ TEST(Frame, ACopyThatFailedIsComparedAgain) {
   const host::PixelBox again = frame.Changes();
   EXPECT_EQ((std::vector<int>{again.left, again.top, again.right, again.bottom}),
             (std::vector<int>{changed.left, changed.top, changed.right, changed.bottom}));
-  frame.Shown(again);
   frame.Circle(5, 5, 2, 0xAA, 0xAA);
   EXPECT_TRUE(frame.Changes().Empty());
 }
 
 // The screen loses the eyes without a repaint being announced; with the
-// pointer still nothing differs from what the frame believes is shown, yet
-// the eyes are back on the screen within a second of ticks.
+// pointer still the frame has nothing new to show, yet the eyes are back on
+// the screen within a second of ticks.
 TEST(Frame, ASpoiledScreenHealsWithinASecondOfTicks) {
-  Pixels next, shown, screen, expected;
-  host::Frame frame(next.raster, shown.raster);
+  Pixels next, screen, expected;
+  host::Frame frame(next.raster);
   const auto tick = [&] {
     for (const Circle& c : Eyes(10, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
     const host::PixelBox changed = frame.Changes();
     screen.raster.CopyFrom(next.raster, changed);
-    frame.Shown(changed);
     return changed;
   };
   tick();
@@ -157,13 +150,13 @@ TEST(Frame, ASpoiledScreenHealsWithinASecondOfTicks) {
   Pixels healed;
   healed.raster.Fill(0xFF0000);
   healed.raster.CopyFrom(expected.raster, eyes);
-  EXPECT_TRUE(screen.raster.Differences(healed.raster, kAll).Empty());
+  EXPECT_TRUE(screen == healed);
   EXPECT_TRUE(tick().Empty());
 }
 
 TEST(Frame, ACircleThatCantBeDrawnFailsAtOnceAndIsNotKept) {
-  Pixels next, shown;
-  host::Frame frame(next.raster, shown.raster);
+  Pixels next;
+  host::Frame frame(next.raster);
   for (const Circle c : {Circle{NAN, 5, 2, 0}, Circle{5, INFINITY, 2, 0}, Circle{5, 5, -1, 0},
                          Circle{5, 5, NAN, 0}}) {
     EXPECT_THROW(frame.Circle(c.cx, c.cy, c.radius, 0xAA, 0xAA), host::Failure);

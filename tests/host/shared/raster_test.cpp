@@ -98,19 +98,6 @@ TEST(RasterCircle, ColoursAreStoredAsTheDisplayHoldsThem) {
   EXPECT_EQ(canvas.raster.Get(1, 1), 0x00FFF8F8u);
 }
 
-TEST(RasterDifferences, BoxesOnlyThePixelsThatDiffer) {
-  Canvas a;
-  Canvas b;
-  const host::PixelBox all{0, 0, 20, 20};
-  EXPECT_TRUE(a.raster.Differences(b.raster, all).Empty());
-  b.raster.Set(3, 4, 0x010203);
-  b.raster.Set(7, 2, 0x010203);
-  const host::PixelBox box = a.raster.Differences(b.raster, all);
-  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
-            (std::vector<int>{3, 2, 8, 5}));
-  EXPECT_TRUE(a.raster.Differences(b.raster, {8, 0, 20, 20}).Empty());
-}
-
 }  // namespace
 
 namespace {
