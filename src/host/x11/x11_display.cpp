@@ -5,11 +5,13 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
+#include <dlfcn.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace x11 {
 
@@ -109,30 +111,67 @@ double Connection::TwipsPerPixel() const {
   return 1440.0 / dotsPerInch;
 }
 
+namespace {
+
+// libXrandr, with libXrender beneath it, serves only the first start's
+// placement: loaded then, it costs every other start nothing (about 90 KB
+// of resident pages). It stays loaded: Xlib calls back into it when the
+// connection closes. Without it, the screen is the monitor.
+struct RandR {
+  decltype(&XRRQueryExtension) queryExtension;
+  decltype(&XRRGetScreenResourcesCurrent) getScreenResourcesCurrent;
+  decltype(&XRRFreeScreenResources) freeScreenResources;
+  decltype(&XRRGetOutputPrimary) getOutputPrimary;
+  decltype(&XRRGetOutputInfo) getOutputInfo;
+  decltype(&XRRFreeOutputInfo) freeOutputInfo;
+  decltype(&XRRGetCrtcInfo) getCrtcInfo;
+  decltype(&XRRFreeCrtcInfo) freeCrtcInfo;
+
+  bool Load() {
+    void* library = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    if (library == nullptr) return false;
+    const auto find = [&](auto& function, const char* name) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      return function != nullptr;
+    };
+    return find(queryExtension, "XRRQueryExtension") &&
+           find(getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
+           find(freeScreenResources, "XRRFreeScreenResources") &&
+           find(getOutputPrimary, "XRRGetOutputPrimary") &&
+           find(getOutputInfo, "XRRGetOutputInfo") &&
+           find(freeOutputInfo, "XRRFreeOutputInfo") && find(getCrtcInfo, "XRRGetCrtcInfo") &&
+           find(freeCrtcInfo, "XRRFreeCrtcInfo");
+  }
+};
+
+}  // namespace
+
 std::int32_t Connection::PrimaryMonitorWidth() const {
   std::int32_t width = DisplayWidth(display_, screen_);
+  RandR randr{};
+  if (!randr.Load()) return width;
   int event = 0;
   int error = 0;
-  if (!XRRQueryExtension(display_, &event, &error)) return width;
-  XRRScreenResources* resources = XRRGetScreenResourcesCurrent(display_, root_);
+  if (!randr.queryExtension(display_, &event, &error)) return width;
+  XRRScreenResources* resources = randr.getScreenResourcesCurrent(display_, root_);
   if (resources == nullptr) return width;
   const auto crtcWidth = [&](RRCrtc crtc) -> std::int32_t {
     if (crtc == None) return 0;
-    XRRCrtcInfo* info = XRRGetCrtcInfo(display_, resources, crtc);
+    XRRCrtcInfo* info = randr.getCrtcInfo(display_, resources, crtc);
     if (info == nullptr) return 0;
     const std::int32_t shown = info->mode != None ? static_cast<std::int32_t>(info->width) : 0;
-    XRRFreeCrtcInfo(info);
+    randr.freeCrtcInfo(info);
     return shown;
   };
   std::int32_t found = 0;
-  if (const RROutput primary = XRRGetOutputPrimary(display_, root_); primary != None) {
-    if (XRROutputInfo* output = XRRGetOutputInfo(display_, resources, primary)) {
+  if (const RROutput primary = randr.getOutputPrimary(display_, root_); primary != None) {
+    if (XRROutputInfo* output = randr.getOutputInfo(display_, resources, primary)) {
       found = crtcWidth(output->crtc);
-      XRRFreeOutputInfo(output);
+      randr.freeOutputInfo(output);
     }
   }
   for (int i = 0; found == 0 && i < resources->ncrtc; ++i) found = crtcWidth(resources->crtcs[i]);
-  XRRFreeScreenResources(resources);
+  randr.freeScreenResources(resources);
   return found > 0 ? found : width;
 }
 
