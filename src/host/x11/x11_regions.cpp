@@ -34,9 +34,15 @@ std::int32_t RegionTable::Combine(win::RegionHandle destination, win::RegionHand
     return kError;
   }
   // Overlapping rectangles are fine: the window's shape is their union.
-  Rectangles merged = first->second;
-  merged.insert(merged.end(), second->second.begin(), second->second.end());
-  target->second = std::move(merged);
+  if (target == first && target != second) {
+    // The outline grows a run at a time into the same region: appended in
+    // place, not copied whole for every run.
+    target->second.insert(target->second.end(), second->second.begin(), second->second.end());
+  } else {
+    Rectangles merged = first->second;
+    merged.insert(merged.end(), second->second.begin(), second->second.end());
+    target->second = std::move(merged);
+  }
   const std::size_t count = target->second.size();
   return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
 }

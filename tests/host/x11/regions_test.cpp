@@ -36,6 +36,37 @@ TEST(RegionTable, BuildsAShapeRunByRunAsTheTrimmerDoes) {
   EXPECT_EQ(table.Live(), 0u);
 }
 
+// Whichever of the three handles are the same region, the result is the
+// union of both sources as they were, and no other region changes.
+TEST(RegionTable, CombinesIntoAnyOfItsOwnHandles) {
+  enum Slot { kA, kB, kC };
+  struct Case {
+    const char* name;
+    Slot destination, first, second;
+    std::size_t a, b, c;  // rectangles in each region afterwards
+  };
+  const Case cases[] = {
+      {"into a third region", kC, kA, kB, 1, 2, 3},
+      {"into the first source", kA, kA, kB, 3, 2, 0},
+      {"into the second source", kB, kA, kB, 1, 3, 0},
+      {"a region with itself", kA, kA, kA, 2, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RegionTable table;
+    const win::RegionHandle handles[] = {table.Create(0, 0, 1, 1), table.Create(0, 1, 2, 2),
+                                         table.Create(0, 0, 0, 0)};
+    const win::RegionHandle extra = table.Create(0, 2, 3, 3);
+    table.Combine(handles[kB], handles[kB], extra, win::RGN_OR);  // b: two rectangles
+    ASSERT_EQ(table.Combine(handles[c.destination], handles[c.first], handles[c.second],
+                            win::RGN_OR),
+              3);  // COMPLEXREGION
+    EXPECT_EQ(table.Find(handles[kA])->size(), c.a);
+    EXPECT_EQ(table.Find(handles[kB])->size(), c.b);
+    EXPECT_EQ(table.Find(handles[kC])->size(), c.c);
+  }
+}
+
 TEST(RegionTable, AnswersAsWindowsDoesForWhatItCannotDo) {
   RegionTable table;
   const win::RegionHandle a = table.Create(4, 4, 1, 1);  // swapped edges are put in order
