@@ -24,12 +24,6 @@ PixelBox PixelBox::Intersection(const PixelBox& other) const {
           std::min(bottom, other.bottom)};
 }
 
-std::uint32_t Raster::Get(std::int32_t x, std::int32_t y) const {
-  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
-  return SwapRedBlue(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                             static_cast<std::size_t>(x)]);
-}
-
 void Raster::Set(std::int32_t x, std::int32_t y, std::uint32_t colour) {
   if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
   pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +

@@ -2,6 +2,7 @@
 // test doubles draw through this, so what a test sees is what the screen gets.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace host {
@@ -18,6 +19,11 @@ struct PixelBox {
   bool Overlaps(const PixelBox& other) const { return !Intersection(other).Empty(); }
 };
 
+// Converts between colour values (0x00BBGGRR) and DIB pixels (0x00RRGGBB).
+constexpr std::uint32_t SwapRedBlue(std::uint32_t c) {
+  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
+}
+
 class Raster {
  public:
   Raster(std::uint32_t* pixels, std::int32_t width, std::int32_t height)
@@ -27,8 +33,13 @@ class Raster {
   std::int32_t Height() const { return height_; }
   std::uint32_t* Pixels() const { return pixels_; }
 
-  // Colour value (0x00BBGGRR) at a pixel; 0xFFFFFFFF outside.
-  std::uint32_t Get(std::int32_t x, std::int32_t y) const;
+  // Colour value (0x00BBGGRR) at a pixel; 0xFFFFFFFF outside. Inline: the
+  // outline is read a pixel at a time.
+  std::uint32_t Get(std::int32_t x, std::int32_t y) const {
+    if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0xFFFFFFFFu;
+    return SwapRedBlue(pixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                               static_cast<std::size_t>(x)]);
+  }
   void Set(std::int32_t x, std::int32_t y, std::uint32_t colour);
   void Fill(std::uint32_t colour);
 
@@ -61,9 +72,5 @@ class Raster {
   std::int32_t height_;
 };
 
-// Converts between colour values (0x00BBGGRR) and DIB pixels (0x00RRGGBB).
-constexpr std::uint32_t SwapRedBlue(std::uint32_t c) {
-  return ((c & 0xFFu) << 16) | (c & 0xFF00u) | ((c >> 16) & 0xFFu);
-}
 
 }  // namespace host

@@ -36,14 +36,17 @@ const char* const kAtomNames[kAtomCount] = {
     "VorlaneSkellup.fMouseWatch",
 };
 
-unsigned long errors = 0;
+// The serial of the latest failed request, and whether there was one.
+unsigned long lastFailed = 0;
+bool anyFailed = false;
 
 // X reports a failed request long after it was made. Nothing the program
 // asks for is worth ending it over (a window that vanished, a shape the
-// server refused), so every error is counted and the program goes on;
-// Connection::Succeeds reads the count where an answer matters.
-int CountError(::Display*, XErrorEvent*) {
-  ++errors;
+// server refused), so every error is noted and the program goes on;
+// Connection::Succeeds reads the note where an answer matters.
+int NoteError(::Display*, XErrorEvent* error) {
+  if (!anyFailed || error->serial > lastFailed) lastFailed = error->serial;
+  anyFailed = true;
   return 0;
 }
 
@@ -78,7 +81,7 @@ std::unique_ptr<Connection> Connection::Open() {
 
 Connection::Connection(::Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)) {
-  XSetErrorHandler(CountError);
+  XSetErrorHandler(NoteError);
   XSetIOErrorHandler(ConnectionLost);
   XInternAtoms(display_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
   int event = 0;
@@ -88,7 +91,7 @@ Connection::Connection(::Display* display)
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
-unsigned long Connection::ErrorCount() { return errors; }
+bool Connection::FailedSince(unsigned long serial) { return anyFailed && lastFailed >= serial; }
 
 double Connection::TwipsPerPixel() const {
   double dotsPerInch = 96;

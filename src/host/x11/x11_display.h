@@ -56,19 +56,19 @@ class Connection {
   bool WindowManagerRuns() const;
 
   // Runs the requests of a call through the server and tells whether any of
-  // them failed; a round trip, so only where the answer matters.
+  // them failed; a round trip, so only where the answer matters. Errors of
+  // earlier requests, reported meanwhile, carry earlier serials.
   template <class Requests>
   bool Succeeds(Requests&& requests) {
-    XSync(display_, False);
-    const unsigned long errors = ErrorCount();
+    const unsigned long first = NextRequest(display_);
     requests();
     XSync(display_, False);
-    return ErrorCount() == errors;
+    return !FailedSince(first);
   }
 
  private:
   explicit Connection(::Display* display);
-  static unsigned long ErrorCount();
+  static bool FailedSince(unsigned long serial);
 
   ::Display* display_;
   int screen_;

@@ -16,7 +16,7 @@ bool AnotherCopyRuns(Connection& connection) {
   const bool taken = XGetSelectionOwner(display, selection) != None;
   if (!taken) XSetSelectionOwner(display, selection, owner, CurrentTime);
   XUngrabServer(display);
-  XSync(display, False);
+  XFlush(display);  // the server is not kept grabbed; no answer is needed
   if (taken) XDestroyWindow(display, owner);
   return taken;
 }
