@@ -72,5 +72,4 @@ class Raster {
   std::int32_t height_;
 };
 
-
 }  // namespace host

@@ -134,16 +134,16 @@ struct RandR {
     void* library = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (library == nullptr) return false;
     const auto find = [&](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       return function != nullptr;
     };
     return find(queryExtension, "XRRQueryExtension") &&
            find(getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
            find(freeScreenResources, "XRRFreeScreenResources") &&
            find(getOutputPrimary, "XRRGetOutputPrimary") &&
-           find(getOutputInfo, "XRRGetOutputInfo") &&
-           find(freeOutputInfo, "XRRFreeOutputInfo") && find(getCrtcInfo, "XRRGetCrtcInfo") &&
-           find(freeCrtcInfo, "XRRFreeCrtcInfo");
+           find(getOutputInfo, "XRRGetOutputInfo") && find(freeOutputInfo, "XRRFreeOutputInfo") &&
+           find(getCrtcInfo, "XRRGetCrtcInfo") && find(freeCrtcInfo, "XRRFreeCrtcInfo");
   }
 };
 

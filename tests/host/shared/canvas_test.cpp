@@ -24,9 +24,7 @@ host::WindowSettings Settings(float widthTwips, float heightTwips, std::int16_t 
 class TestCanvas final : public host::Canvas {
  public:
   TestCanvas(const host::WindowSettings& settings, double twipsPerPixel)
-      : Canvas(settings, twipsPerPixel, twipsPerPixel),
-        image_(Size(), 0x00FFFFFF),
-        next_(Size()) {
+      : Canvas(settings, twipsPerPixel, twipsPerPixel), image_(Size(), 0x00FFFFFF), next_(Size()) {
     image_[5] = 0x00123456;  // pixel (5, 0)
     UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
               host::Raster(next_.data(), ClientWidth(), ClientHeight()), true);

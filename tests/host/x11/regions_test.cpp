@@ -58,9 +58,9 @@ TEST(RegionTable, CombinesIntoAnyOfItsOwnHandles) {
                                          table.Create(0, 0, 0, 0)};
     const win::RegionHandle extra = table.Create(0, 2, 3, 3);
     table.Combine(handles[kB], handles[kB], extra, win::RGN_OR);  // b: two rectangles
-    ASSERT_EQ(table.Combine(handles[c.destination], handles[c.first], handles[c.second],
-                            win::RGN_OR),
-              3);  // COMPLEXREGION
+    ASSERT_EQ(
+        table.Combine(handles[c.destination], handles[c.first], handles[c.second], win::RGN_OR),
+        3);  // COMPLEXREGION
     EXPECT_EQ(table.Find(handles[kA])->size(), c.a);
     EXPECT_EQ(table.Find(handles[kB])->size(), c.b);
     EXPECT_EQ(table.Find(handles[kC])->size(), c.c);
