@@ -210,13 +210,15 @@ class Mover(threading.Thread):
             subprocess.run(lap_command(self.radius), env=self.desk.env, check=True, timeout=60)
 
 
-def measure_moving(runs, radius, seconds):
+def measure_moving(runs, radius, seconds, take=None):
+    """take(runs, seconds), measure() unless given, while the pointer circles the
+    face on every display."""
     movers = [Mover(run.desk, radius) for run in runs]
     for mover in movers:
         mover.start()
-    time.sleep(1)  # both laps under way
+    time.sleep(1)  # the laps under way
     try:
-        return measure(runs, seconds)
+        return (take or measure)(runs, seconds)
     finally:
         for mover in movers:
             mover.stop.set()
@@ -234,12 +236,15 @@ def measure(runs, seconds):
     figures = {}
     for run in runs:
         b, a = before[run.name], after[run.name]
-        others = sum(value - (b["others"].get(pid) or 0.0)
-                     for pid, value in a["others"].items() if value is not None)
-        figures[run.name] = {"program": a["program"] - b["program"],
-                             "server": a["server"] - b["server"], "others": others}
-        figures[run.name]["program + server"] = (figures[run.name]["program"] +
-                                                 figures[run.name]["server"])
+        f = {}
+        for figure, value in a.items():
+            if isinstance(value, dict):  # per process, any of them gone or new
+                f[figure] = sum(v - (b[figure].get(pid) or 0.0)
+                                for pid, v in value.items() if v is not None)
+            else:
+                f[figure] = value - b[figure]
+        f["program + server"] = f["program"] + f["server"]
+        figures[run.name] = f
     return figures, elapsed
 
 

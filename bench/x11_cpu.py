@@ -36,7 +36,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import wine_cpu  # noqa: E402
 from side_by_side import ROOT, rig  # noqa: E402
-from wine_cpu import AROUND, LEFT, OVER, STILL_AT, TOP, cpu_seconds, memory_kb  # noqa: E402
+from wine_cpu import (AROUND, LEFT, OVER, STILL_AT, TOP, cpu_seconds, measure,  # noqa: E402
+                      measure_moving, memory_kb)
 
 TICK = 0.070
 # name -> (file in the bench build, window title); the face comes from --exe.
@@ -76,37 +77,6 @@ class Run:
             raise SystemExit(f"{self.name} ended with {self.process.returncode}")
         return {"program": cpu_seconds(self.process.pid),
                 "server": cpu_seconds(self.desk.xvfb.pid)}
-
-
-def measure(runs, seconds):
-    """({run name: {figure: CPU seconds over the stretch}}, elapsed)."""
-    before = {run.name: run.sample() for run in runs}
-    started = time.monotonic()
-    time.sleep(seconds)
-    after = {run.name: run.sample() for run in runs}
-    elapsed = time.monotonic() - started
-    figures = {}
-    for run in runs:
-        b, a = before[run.name], after[run.name]
-        f = {"program": a["program"] - b["program"], "server": a["server"] - b["server"]}
-        f["program + server"] = f["program"] + f["server"]
-        figures[run.name] = f
-    return figures, elapsed
-
-
-def moving(runs, radius, seconds, take):
-    """take(runs, seconds) while the pointer circles the face on every display."""
-    movers = [wine_cpu.Mover(run.desk, radius) for run in runs]
-    for mover in movers:
-        mover.start()
-    time.sleep(1)  # the laps under way
-    try:
-        return take(runs, seconds)
-    finally:
-        for mover in movers:
-            mover.stop.set()
-        for mover in movers:
-            mover.join()
 
 
 def start_round(args, number, names, extra_env=None):
@@ -151,8 +121,8 @@ def cpu_round(args, number):
         timed = runs[:3]  # the window program has no timer
         results = {STRETCHES[0]: measure(timed, args.seconds)}
         if not args.still_only:
-            results[STRETCHES[1]] = moving(timed, AROUND, args.seconds, measure)
-            results[STRETCHES[2]] = moving(timed, OVER, args.seconds, measure)
+            results[STRETCHES[1]] = measure_moving(timed, AROUND, args.seconds)
+            results[STRETCHES[2]] = measure_moving(timed, OVER, args.seconds)
         peaks = {run.name: memory_kb(run.process.pid, "VmHWM") for run in runs}
     finally:
         close_round(desks)
@@ -192,9 +162,10 @@ def replies_round(args, number):
 
     try:
         time.sleep(args.settle)
-        return {"pointer still": take(runs, args.replies_seconds),
-                "pointer circling the face": moving(runs, AROUND, args.replies_seconds, take),
-                "pointer circling over the face": moving(runs, OVER, args.replies_seconds, take)}
+        seconds = args.replies_seconds
+        return {"pointer still": take(runs, seconds),
+                "pointer circling the face": measure_moving(runs, AROUND, seconds, take),
+                "pointer circling over the face": measure_moving(runs, OVER, seconds, take)}
     finally:
         close_round(desks)
 

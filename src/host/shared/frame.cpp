@@ -1,6 +1,7 @@
 #include "host/shared/frame.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "host/shared/failure.h"
 
@@ -13,10 +14,9 @@ void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std:
 }
 
 PixelBox Frame::Changes() {
-  PixelBox changed;
   if (keptCount_ > 0 && ++drawingEvents_ >= kRefreshEvery) {
     drawingEvents_ = 0;
-    for (std::size_t i = 0; i < keptCount_; ++i) changed.Include(kept_[i].box);
+    for (std::size_t i = 0; i < keptCount_; ++i) dirty_.Include(kept_[i].box);
   }
   if (keptCount_ > 0) {
     if (drawnKnown_ && drawnCount_ == keptCount_) {
@@ -25,12 +25,10 @@ PixelBox Frame::Changes() {
       DrawKept();
     }
   }
-  for (std::size_t i = 0; i < dirty_.count; ++i) changed.Include(dirty_.boxes[i]);
-  dirty_.count = 0;
-  return changed;
+  return std::exchange(dirty_, {});
 }
 
-void Frame::NotShown(const PixelBox& box) { dirty_.Add(box); }
+void Frame::NotShown(const PixelBox& box) { dirty_.Include(box); }
 
 void Frame::Restore(const Raster& picture, const PixelBox& box) {
   frame_.CopyFrom(picture, box);
@@ -40,7 +38,7 @@ void Frame::Restore(const Raster& picture, const PixelBox& box) {
 void Frame::DrawKept() {
   for (std::size_t i = 0; i < keptCount_; ++i) {
     const CircleSpec& c = kept_[i];
-    dirty_.Add(frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill));
+    dirty_.Include(frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill));
   }
   RememberKeptAsDrawn();
 }
@@ -58,7 +56,7 @@ void Frame::RedrawWhereKeptDiffer() {
       const CircleSpec& c = kept_[i];
       if (c.box.Overlaps(box)) frame_.Circle(c.cx, c.cy, c.radius, c.outline, c.fill, &box);
     }
-    dirty_.Add(box);
+    dirty_.Include(box);
   }
   RememberKeptAsDrawn();
 }

@@ -81,7 +81,7 @@ class Frame {
   CircleSpec drawn_[kCircles] = {};
   std::size_t drawnCount_ = 0;
   bool drawnKnown_ = false;
-  BoxSet dirty_;           // where the frame may differ from the screen
+  PixelBox dirty_;         // where the frame may differ from the screen
   int drawingEvents_ = 0;  // since the circles last went out whatever changed
 };
 

@@ -9,6 +9,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <type_traits>
@@ -36,17 +37,15 @@ const char* const kAtomNames[kAtomCount] = {
     "VorlaneSkellup.fMouseWatch",
 };
 
-// The serial of the latest failed request, and whether there was one.
+// The serial of the latest failed request; 0, which no request has, for none.
 unsigned long lastFailed = 0;
-bool anyFailed = false;
 
 // X reports a failed request long after it was made. Nothing the program
 // asks for is worth ending it over (a window that vanished, a shape the
 // server refused), so every error is noted and the program goes on;
 // Connection::Succeeds reads the note where an answer matters.
 int NoteError(::Display*, XErrorEvent* error) {
-  if (!anyFailed || error->serial > lastFailed) lastFailed = error->serial;
-  anyFailed = true;
+  lastFailed = std::max(lastFailed, error->serial);
   return 0;
 }
 
@@ -91,7 +90,7 @@ Connection::Connection(::Display* display)
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
-bool Connection::FailedSince(unsigned long serial) { return anyFailed && lastFailed >= serial; }
+bool Connection::FailedSince(unsigned long serial) { return lastFailed >= serial; }
 
 double Connection::TwipsPerPixel() const {
   double dotsPerInch = 96;
