@@ -172,9 +172,7 @@ class Run:
         return f"processes: {', '.join(processes)}; windows of the display:\n{tree}"
 
     def window(self):
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$"],
-                             env=self.desk.env, capture_output=True, text=True).stdout.split()
-        return int(out[0]) if out else None
+        return visible_window(self.desk, self.title)
 
     def sample(self):
         """{figure: CPU seconds so far}; other processes by pid."""
@@ -198,6 +196,13 @@ def lap_command(radius, steps=40, pause=0.05):
         y = round(CENTRE[1] + radius * math.sin(angle))
         command += ["mousemove", str(x), str(y), "sleep", str(pause)]
     return command
+
+
+def visible_window(desk, title):
+    """The id of a shown window titled so on the desk's display, or None."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         env=desk.env, capture_output=True, text=True).stdout.split()
+    return int(out[0]) if out else None
 
 
 class Mover(threading.Thread):

@@ -68,9 +68,7 @@ class Run:
     def window(self):
         if self.process.poll() is not None:
             raise SystemExit(f"{self.name} ended with {self.process.returncode}")
-        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{self.title}$"],
-                             env=self.desk.env, capture_output=True, text=True).stdout.split()
-        return int(out[0]) if out else None
+        return wine_cpu.visible_window(self.desk, self.title)
 
     def sample(self):
         if self.process.poll() is not None:
