@@ -20,6 +20,7 @@ class LeanWindow final : public host::Canvas {
         next_(image_) {
     UsePixels(host::Raster(image_.data(), width, height), host::Raster(next_.data(), width, height),
               true);
+    SetAlive(true);
   }
 
   std::vector<std::uint32_t>& image() { return image_; }
@@ -35,7 +36,6 @@ class LeanWindow final : public host::Canvas {
  protected:
   win::RECT PlacedAt() override { return {0, 0, ClientWidth(), ClientHeight()}; }
   void MoveTo(std::int32_t, std::int32_t) override {}
-  void CheckAlive() override {}
   void Invalidate(const host::PixelBox&) override {}
 
  private:

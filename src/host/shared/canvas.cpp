@@ -1,5 +1,7 @@
 #include "host/shared/canvas.h"
 
+#include <cmath>
+
 #include "host/shared/failure.h"
 #include "host/shared/runtime.h"
 
@@ -8,6 +10,16 @@ namespace host {
 namespace {
 
 bool KnownUnit(std::int16_t unit) { return unit == kUnitTwips || unit == kUnitPixels; }
+
+// The pixel a coordinate in pixels names. A whole number, as the outline is
+// read with, needs no rounding: converting it is shorter than rounding it.
+std::int32_t PixelAt(float coordinate) {
+  if (std::fabs(coordinate) < 2147483648.0f) {
+    const auto whole = static_cast<std::int32_t>(coordinate);
+    if (static_cast<float>(whole) == coordinate) return whole;
+  }
+  return RoundToInt32(coordinate);
+}
 
 }  // namespace
 
@@ -67,7 +79,9 @@ float Canvas::ScaleHeight() { return static_cast<float>(clientHeight_ * UnitY())
 
 Colour Canvas::Point(float x, float y) {
   CheckAlive();
-  return image_.Get(RoundToInt32(x / UnitX()), RoundToInt32(y / UnitY()));
+  // In pixels the coordinates need no division (it would be by 1).
+  if (scaleMode_ == kUnitPixels) return image_.Get(PixelAt(x), PixelAt(y));
+  return image_.Get(RoundToInt32(x / twipsPerPixelX_), RoundToInt32(y / twipsPerPixelY_));
 }
 
 void Canvas::Circle(float x, float y, float radius, Colour outline) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "host/host.h"
+#include "host/shared/failure.h"
 #include "host/shared/frame.h"
 #include "host/shared/raster.h"
 
@@ -57,8 +58,14 @@ class Canvas : public Window {
   virtual win::RECT PlacedAt() = 0;
   // Moves the window's top-left corner to a pixel of the screen.
   virtual void MoveTo(std::int32_t left, std::int32_t top) = 0;
-  // Fails when the platform's window is gone.
-  virtual void CheckAlive() = 0;
+  // Whether the platform's window exists, as the host learns it. Not a
+  // question to the platform: the outline is read through it a pixel at a
+  // time.
+  void SetAlive(bool alive) { alive_ = alive; }
+  // Fails when the platform's window is gone (or not there yet).
+  void CheckAlive() const {
+    if (!alive_) Fail();
+  }
   // The persistent image changed within a box while it was on: the screen
   // is to show that box of it again.
   virtual void Invalidate(const PixelBox& box) = 0;
@@ -78,6 +85,7 @@ class Canvas : public Window {
   Raster next_{nullptr, 0, 0};
   Frame frame_;
   bool hasPicture_ = false;
+  bool alive_ = false;
   std::int16_t scaleMode_;
   bool autoRedraw_;
   Colour fillColor_;

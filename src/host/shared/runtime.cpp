@@ -8,18 +8,6 @@
 
 namespace host {
 
-std::int32_t Add(std::int32_t a, std::int32_t b) {
-  std::int32_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) Fail();
-  return sum;
-}
-
-std::int32_t Subtract(std::int32_t a, std::int32_t b) {
-  std::int32_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) Fail();
-  return difference;
-}
-
 double Checked(double value) {
   if (!std::isfinite(value)) Fail();
   return value;
@@ -28,13 +16,6 @@ double Checked(double value) {
 double Divide(double numerator, double denominator) {
   if (denominator == 0.0) Fail();
   return Checked(numerator / denominator);
-}
-
-std::int32_t RoundToInt32(double value) {
-  if (!std::isfinite(value)) Fail();
-  const double rounded = std::rint(value);  // default mode: half to even
-  if (rounded < -2147483648.0 || rounded > 2147483647.0) Fail();
-  return static_cast<std::int32_t>(rounded);
 }
 
 std::int32_t WindowPixel(float twips, double twipsPerPixel) {

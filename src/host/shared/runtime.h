@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/shared/failure.h"
 #include "host/shared/text.h"
 
 namespace host {
@@ -14,17 +15,36 @@ namespace host {
 // what the number reader takes.
 using TextView = std::u16string_view;
 
-// 32-bit sums and differences of coordinates.
-std::int32_t Add(std::int32_t a, std::int32_t b);
-std::int32_t Subtract(std::int32_t a, std::int32_t b);
+// 32-bit sums and differences of coordinates; inline, as loops over pixels
+// count with them.
+inline std::int32_t Add(std::int32_t a, std::int32_t b) {
+  std::int32_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) Fail();
+  return sum;
+}
+inline std::int32_t Subtract(std::int32_t a, std::int32_t b) {
+  std::int32_t difference = 0;
+  if (__builtin_sub_overflow(a, b, &difference)) Fail();
+  return difference;
+}
 
 // Floating-point steps: a non-finite result is a failure.
 double Checked(double value);
 double Divide(double numerator, double denominator);
 
 // Rounds to the nearest integer, a half to the even neighbour; fails when the
-// value is not a number or does not fit.
-std::int32_t RoundToInt32(double value);
+// value is not a number or does not fit. Inline, and without the maths
+// library: the outline is read through it a pixel at a time.
+inline std::int32_t RoundToInt32(double value) {
+  // Below 2^52 in magnitude, adding and taking away 1.5 * 2^52 leaves the
+  // value rounded in the default mode, half to even, as rint does. The test
+  // also turns away NaN and the infinities.
+  constexpr double kShift = 6755399441055744.0;
+  if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) Fail();
+  const double rounded = (value + kShift) - kShift;
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) Fail();
+  return static_cast<std::int32_t>(rounded);
+}
 
 // A window position in twips as the pixel a window stands at: the nearest
 // one, a half to the even neighbour; fails outside the 16-bit range of

@@ -54,7 +54,6 @@ class Win32Window final : public host::Canvas {
  protected:
   win::RECT PlacedAt() override;
   void MoveTo(std::int32_t left, std::int32_t top) override;
-  void CheckAlive() override { Live(); }
   void Invalidate(const host::PixelBox& box) override;
 
  private:

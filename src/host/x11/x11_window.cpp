@@ -109,6 +109,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
   if (id_ == None) host::Fail();
+  SetAlive(true);
   skipTaskbar_ = !settings.showInTaskbar;
   SetProperties(settings);
   gc_ = XCreateGC(display_, id_, 0, nullptr);
@@ -225,10 +226,6 @@ void X11Window::MakeImage() {
       static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
   if (image_->data == nullptr) host::Fail();
   imageOwnsPixels_ = true;
-}
-
-void X11Window::CheckAlive() {
-  if (id_ == None) host::Fail();
 }
 
 win::WindowHandle X11Window::Handle() {

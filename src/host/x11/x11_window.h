@@ -55,7 +55,6 @@ class X11Window final : public host::Canvas {
  protected:
   // Where it was asked to be until it is shown; where the server has it then.
   win::RECT PlacedAt() override;
-  void CheckAlive() override;
   void Invalidate(const host::PixelBox& box) override;
 
  private:

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "host/shared/failure.h"
@@ -28,14 +29,15 @@ class TestCanvas final : public host::Canvas {
     image_[5] = 0x00123456;  // pixel (5, 0)
     UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
               host::Raster(next_.data(), ClientWidth(), ClientHeight()), true);
+    SetAlive(true);
   }
+  void Gone() { SetAlive(false); }
   std::int32_t width() const { return ClientWidth(); }
   std::int32_t height() const { return ClientHeight(); }
   std::int32_t createdLeft() const { return CreatedLeft(); }
   host::PixelBox EndEvent() { return Drawing().Changes(); }
   std::uint32_t ImagePixel(std::int32_t x, std::int32_t y) { return Image().Get(x, y); }
 
-  bool alive = true;
   std::vector<host::PixelBox> invalidated;
   win::RECT placed{100, 200, 273, 450};
   std::vector<std::vector<int>> moves;
@@ -48,9 +50,6 @@ class TestCanvas final : public host::Canvas {
   void MoveTo(std::int32_t left, std::int32_t top) override {
     moves.push_back({left, top});
     placed = {left, top, left + ClientWidth(), top + ClientHeight()};
-  }
-  void CheckAlive() override {
-    if (!alive) host::Fail();
   }
   void Invalidate(const host::PixelBox& box) override { invalidated.push_back(box); }
 
@@ -123,9 +122,30 @@ TEST(Canvas, WithThePersistentImageOnDrawingGoesToTheImageAndAsksForARepaint) {
   EXPECT_TRUE(canvas.EndEvent().Empty());
 }
 
+// A coordinate in pixels names the nearest pixel, a half going to the even
+// one; whole numbers, as the outline is read with, take a shorter way there.
+TEST(Canvas, APixelCoordinateRoundsHalfToEven) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+  constexpr std::uint32_t kMarked = 0x00563412u;  // pixel (5, 0)
+  constexpr std::uint32_t kWhite = 0x00FFFFFFu;
+  struct Case {
+    float x;
+    std::uint32_t colour;
+  };
+  for (const Case& c : {Case{5, kMarked}, Case{4.5f, kWhite}, Case{5.5f, kWhite},
+                        Case{4.5001f, kMarked}, Case{5.4999f, kMarked}, Case{-0.0f, kWhite},
+                        Case{-1, 0xFFFFFFFFu}, Case{173, 0xFFFFFFFFu},
+                        Case{-2147483648.0f, 0xFFFFFFFFu}}) {
+    EXPECT_EQ(canvas.Point(c.x, 0), c.colour) << c.x;
+  }
+  for (const float x : {2147483648.0f, 1e10f, -3e9f, std::nanf(""), INFINITY}) {
+    EXPECT_THROW(canvas.Point(x, 0), host::Failure) << x;
+  }
+}
+
 TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
   TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
-  canvas.alive = false;
+  canvas.Gone();
   EXPECT_THROW(canvas.Point(1, 1), host::Failure);
   EXPECT_THROW(canvas.Circle(5, 5, 2, 0), host::Failure);
   EXPECT_TRUE(canvas.EndEvent().Empty());

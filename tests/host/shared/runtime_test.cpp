@@ -55,12 +55,16 @@ TEST(CheckedArithmetic, RoundingIsHalfToEvenAndMustFit) {
     std::int32_t rounded;
   };
   for (const Case& c : {Case{0.5, 0}, Case{1.5, 2}, Case{2.5, 2}, Case{-0.5, 0}, Case{-1.5, -2},
-                        Case{249.0, 249}, Case{2.4999, 2}, Case{2147483647.0, 2147483647}}) {
+                        Case{249.0, 249}, Case{2.4999, 2}, Case{2147483647.0, 2147483647},
+                        Case{3.5, 4}, Case{-2.5, -2}, Case{0.49999999999999994, 0},
+                        Case{-2147483648.5, -2147483647 - 1}, Case{172.50000000000003, 173}}) {
     EXPECT_EQ(host::RoundToInt32(c.value), c.rounded) << c.value;
   }
-  EXPECT_THROW(host::RoundToInt32(2147483648.0), Failure);
-  EXPECT_THROW(host::RoundToInt32(std::nan("")), Failure);
-  EXPECT_THROW(host::RoundToInt32(std::numeric_limits<double>::infinity()), Failure);
+  for (const double value :
+       {2147483648.0, 2147483647.5, -2147483649.0, 1e300, -1e300, std::nan(""),
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    EXPECT_THROW(host::RoundToInt32(value), Failure) << value;
+  }
 }
 
 TEST(CheckedArithmetic, NarrowingToSingleFailsBeyondItsRange) {
