@@ -373,7 +373,9 @@ void ProfileWrites::Flush() noexcept {
       // Out of memory: this file stays as it was.
     }
   }
-  gathered_.reset();
+  gathered_->files.clear();
+  // Within a handler (the program ending from it) signals wait until the end.
+  if (depth_ == 0) gathered_.reset();
 }
 
 std::int32_t ProfileWrites::Write(const char16_t* section, const char16_t* key,

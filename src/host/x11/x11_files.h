@@ -51,7 +51,8 @@ class ProfileWrites {
 
   void Open();
   void Close() noexcept;
-  // Saves what has been gathered, whatever the Opens.
+  // Saves what has been gathered, whatever the Opens; signals wait on until
+  // the last Close.
   void Flush() noexcept;
 
   // WritePrivateProfileString and GetPrivateProfileString, gathered.

@@ -675,6 +675,12 @@ TEST_F(FilesTest, GatheredWritesReachTheFileInOneSave) {
   writes.Flush();
   EXPECT_EQ(Contents(file), "[Vorlane Skellup]\r\nTop=4\r\nLeft=3\r\n");
   EXPECT_EQ(Contents(root + "b.ini"), "[Vorlane Skellup]\nTop=6\n");
+  // The program ends next: signals wait on.
+  pthread_sigmask(SIG_BLOCK, nullptr, &held);
+  EXPECT_TRUE(sigismember(&held, SIGTERM));
+  writes.Close();
+  pthread_sigmask(SIG_BLOCK, nullptr, &held);
+  EXPECT_FALSE(sigismember(&held, SIGTERM));
 }
 
 TEST(LongPathTest, APathIsItsOwnLongFormWhetherOrNotItExists) {
