@@ -129,8 +129,8 @@ ENCODINGS = [
 @case
 def a_utf16_settings_file_places_the_face_and_stays_utf16(desk):
     """A settings file as Notepad saves "Unicode" places the face, and the
-    double-click writes the position into it in its own encoding, the rest
-    of it kept."""
+    double-click writes the position into it in its own encoding and line
+    ends (Windows: CRLF), the rest of it kept."""
     for name, codec, end in ENCODINGS:
         content = ("\ufeff" + text(OTHERS[0], SECTION, *HELD, *OTHERS[1:], end=end)).encode(codec)
         set_ini(desk, content)
@@ -140,6 +140,8 @@ def a_utf16_settings_file_places_the_face_and_stays_utf16(desk):
         expect(data[:2] == content[:2] and len(data) % 2 == 0,
                f"{name}: no longer UTF-16 of that order: {data!r}")
         saved = data.decode(codec)
+        # Windows' profile functions lay the whole file out anew, with CRLF.
+        end = "\r\n" if desk.host == "wine" else end
         other_ends = saved.replace(end, "")
         expect("\r" not in other_ends and "\n" not in other_ends,
                f"{name}: line ends of another kind: {saved!r}")

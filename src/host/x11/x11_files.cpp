@@ -141,6 +141,7 @@ bool AttributeNames(const std::string& path, int fd, std::string& names) {
     const ssize_t size = fd >= 0 ? flistxattr(fd, nullptr, 0) : listxattr(path.c_str(), nullptr, 0);
     if (size < 0) return errno == ENOTSUP;  // a file system without them: none
     names.assign(static_cast<std::size_t>(size), '\0');
+    if (size == 0) return true;
     const ssize_t got = fd >= 0 ? flistxattr(fd, names.data(), names.size())
                                 : listxattr(path.c_str(), names.data(), names.size());
     if (got >= 0) {
