@@ -15,6 +15,7 @@ namespace x11 {
 // (at most size - 1 units and a NUL) and returns the count copied. A missing
 // section or key, and a file that is missing, is not a regular file or cannot
 // be read, give the default (NULL: empty). Never blocks on a FIFO or device.
+// The file is read in its own encoding (host/x11/x11_profile.h).
 std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                       const char16_t* defaultValue, char16_t* buffer,
                                       std::uint32_t size, const char16_t* file) noexcept;
