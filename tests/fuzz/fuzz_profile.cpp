@@ -4,7 +4,8 @@
 // the one entry written, and a well-formed entry written must read back.
 // Input: section, key and value, each ended by a NUL byte, in UTF-8 (a stray
 // byte stands for its Latin-1 character); then the file's bytes, decoded as
-// the file functions decode them (a byte that is not UTF-8 kept as itself).
+// the file functions decode them (UTF-16 after its byte-order mark, else
+// UTF-8, a byte that is not UTF-8 kept as itself).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +15,6 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/shared/utf8.h"
 #include "host/x11/x11_profile.h"
 
 namespace {
@@ -183,8 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const u16string_view section = NextField(rest);
   const u16string_view key = NextField(rest);
   const u16string_view value = NextField(rest);
-  const u16string content = host::FromUtf8(fileBytes);
-  fuzz::Require(host::ToUtf8(content) == fileBytes, "the file's bytes did not come back");
+  x11::SettingsEncoding encoding{};
+  const u16string content = x11::DecodeSettings(fileBytes, encoding);
+  fuzz::Require(x11::EncodeSettings(content, encoding, fileBytes) == fileBytes,
+                "the file's bytes did not come back");
 
   // Reading the file as it stands, the buffer's size taken from the input.
   Read(content, section, key, value, static_cast<std::uint32_t>(size % 9));
@@ -197,11 +199,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t added = 0;
   fuzz::Require(LinesNotKept(Lines(content), Lines(written), added) <= 1,
                 "the writer lost a line of the file");
-  const std::string writtenBytes = host::ToUtf8(written);
+  const std::string writtenBytes = x11::EncodeSettings(written, encoding, fileBytes);
   std::size_t addedOnDisk = 0;
-  fuzz::Require(
-      LinesNotKept(LinesWithEnds(fileBytes), LinesWithEnds(writtenBytes), addedOnDisk) <= 1,
-      "the writer changed the bytes of more than one line");
+  if (encoding == x11::SettingsEncoding::kUtf8) {
+    fuzz::Require(
+        LinesNotKept(LinesWithEnds(fileBytes), LinesWithEnds(writtenBytes), addedOnDisk) <= 1,
+        "the writer changed the bytes of more than one line");
+  } else {
+    // UTF-16 on disk: the same text, the mark and any odd last byte kept.
+    x11::SettingsEncoding again{};
+    fuzz::Require(x11::DecodeSettings(writtenBytes, again) == written && again == encoding,
+                  "a UTF-16 file did not keep its encoding");
+    fuzz::Require(writtenBytes.size() % 2 == fileBytes.size() % 2 &&
+                      (fileBytes.size() % 2 == 0 || writtenBytes.back() == fileBytes.back()),
+                  "a UTF-16 file's odd last byte was lost");
+  }
 
   // A byte-order mark before the file changes nothing else.
   const u16string_view mark = u"\ufeff";

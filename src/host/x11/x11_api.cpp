@@ -14,6 +14,8 @@ constexpr std::uint32_t kNoZOrder = 0x0004;
 
 }  // namespace
 
+ProfileWrites& X11Api::Writes() { return host_.Writes(); }
+
 std::int32_t X11Api::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
                                   std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
                                   std::uint32_t flags) {

@@ -55,11 +55,12 @@ class X11Api final : public win::WinApi {
   std::uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
                                          const char16_t* defaultValue, char16_t* buffer,
                                          std::uint32_t size, const char16_t* file) override {
-    return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
+    return Writes().Read(section, key, defaultValue, buffer, size, file);
   }
+  // A handler's writes reach the file together (X11Host::Writes).
   std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                           const char16_t* value, const char16_t* file) override {
-    return WritePrivateProfileString(section, key, value, file);
+    return Writes().Write(section, key, value, file);
   }
 
   // Only the settings file's names are re-cased here, and they match
@@ -69,6 +70,8 @@ class X11Api final : public win::WinApi {
   char16_t LowerCase(char16_t c) override;
 
  private:
+  ProfileWrites& Writes();  // x11_api.cpp
+
   X11Host& host_;
   RegionTable regions_;
 };

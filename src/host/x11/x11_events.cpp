@@ -33,12 +33,32 @@ std::int16_t ShiftCode(unsigned state) {
 
 }  // namespace
 
+namespace {
+
+// The settings a handler writes reach each file in one save, when it
+// returns (or ends the program, X11Host::Quit).
+class HandlerWrites {
+ public:
+  explicit HandlerWrites(ProfileWrites& writes) : writes_(writes) { writes_.Open(); }
+  ~HandlerWrites() { writes_.Close(); }
+  HandlerWrites(const HandlerWrites&) = delete;
+  HandlerWrites& operator=(const HandlerWrites&) = delete;
+
+ private:
+  ProfileWrites& writes_;
+};
+
+}  // namespace
+
 // Runs an event handler; what it drew reaches the screen in one piece. Each
 // event asks the server for the pointer at most once.
 template <class Event>
 void X11Window::Raise(Event&& event) {
   sample_.reset();
-  host::RunHandler(event);
+  {
+    const HandlerWrites writes(host_.Writes());
+    host::RunHandler(event);
+  }
   ShowDrawing();
   sample_.reset();
 }

@@ -2,14 +2,18 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <time.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/shared/utf8.h"
 #include "host/x11/x11_profile.h"
@@ -28,6 +32,10 @@ class Descriptor {
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
   int get() const { return fd_; }
+  void Reset(int fd) {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
   bool Close() {
     const int fd = fd_;
     fd_ = -1;
@@ -96,8 +104,7 @@ bool WriteTarget(std::string path, std::string& target) {
 }
 
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT wait while the object lives, so that
-// they cannot end the program between creating the temporary file and
-// renaming or removing it.
+// they cannot end the program in the middle of a save.
 class SignalsHeld {
  public:
   SignalsHeld() {
@@ -117,78 +124,307 @@ class SignalsHeld {
   bool held_ = false;
 };
 
-// A new hidden file beside target, made by this call alone (O_EXCL).
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name) {
-  static std::atomic<unsigned long long> counter{0};
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long long seed = static_cast<unsigned long long>(now.tv_nsec) ^
-                            (static_cast<unsigned long long>(getpid()) << 32) ^ ++counter;
-  const std::string stem = FolderOf(target) + "." + LeafOf(target) + ".";
-  constexpr std::string_view kLetters =
-      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    name = stem;
-    for (int i = 0; i < 6; ++i) {
-      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
-      name += kLetters[(seed >> 33) % kLetters.size()];
-    }
-    const int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(int fd, std::string_view bytes, off_t at) {
   while (!bytes.empty()) {
-    const ssize_t put = write(fd, bytes.data(), bytes.size());
+    const ssize_t put = pwrite(fd, bytes.data(), bytes.size(), at);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(put));
+    at += put;
   }
   return true;
 }
 
-// The temporary file takes the old file's owner where it may, and its
-// permission bits (after the owner: a change of owner clears set-ID bits).
-bool KeepOwnerAndMode(int fd, const struct stat& old) {
-  if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
-      fchown(fd, old.st_uid, old.st_gid) != 0) {
-    // Not ours to give away: the group at least, where it may be.
-    const int kept = fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-    static_cast<void>(kept);
+// The extended attributes of a file (ACLs among them), name by name.
+bool AttributeNames(const std::string& path, int fd, std::string& names) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const ssize_t size = fd >= 0 ? flistxattr(fd, nullptr, 0) : listxattr(path.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;  // a file system without them: none
+    names.assign(static_cast<std::size_t>(size), '\0');
+    if (size == 0) return true;
+    const ssize_t got = fd >= 0 ? flistxattr(fd, names.data(), names.size())
+                                : listxattr(path.c_str(), names.data(), names.size());
+    if (got >= 0) {
+      names.resize(static_cast<std::size_t>(got));
+      return true;
+    }
+    if (errno != ERANGE) return false;  // ERANGE: they grew meanwhile
   }
-  return fchmod(fd, old.st_mode & 07777) == 0;
+  return false;
 }
 
-// Writes content to a temporary file and renames it over target. old: the
-// file there now, or nullptr for a new one.
-bool Replace(const std::string& target, std::string_view content, const struct stat* old) {
-  if (LeafOf(target).empty()) return false;
-  const SignalsHeld held;
-  std::string temporary;
+bool Listed(std::string_view names, std::string_view name) {
+  for (std::size_t at = 0; at < names.size();) {
+    const std::size_t end = names.find('\0', at);
+    if (names.substr(at, end - at) == name) return true;
+    at = end == std::string_view::npos ? names.size() : end + 1;
+  }
+  return false;
+}
+
+// The new file gets exactly the old one's extended attributes: its ACLs
+// and the rest, none that the folder's default ACL gave it besides.
+bool CopyAttributes(const std::string& from, int to) {
+  std::string names;
+  std::string had;
+  if (!AttributeNames(from, -1, names) || !AttributeNames({}, to, had)) return false;
+  for (std::size_t at = 0; at < had.size(); at = had.find('\0', at) + 1) {
+    const std::string name = had.c_str() + at;
+    if (!Listed(names, name) && fremovexattr(to, name.c_str()) != 0) return false;
+  }
+  std::string value;
+  for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+    const char* name = names.c_str() + at;
+    const ssize_t size = getxattr(from.c_str(), name, nullptr, 0);
+    if (size < 0) return false;
+    value.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = getxattr(from.c_str(), name, value.data(), value.size());
+    if (got < 0 || fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// The new file takes the old one's owner, group, permission bits (after
+// the owner: a change of owner clears set-ID bits) and extended attributes;
+// false where one of them cannot be kept.
+bool KeepWhatTheFileCarries(int fd, const std::string& target, const struct stat& old) {
+  if ((old.st_uid != geteuid() || old.st_gid != getegid()) &&
+      fchown(fd, old.st_uid, old.st_gid) != 0)
+    return false;
+  return fchmod(fd, old.st_mode & 07777) == 0 && CopyAttributes(target, fd);
+}
+
+// The name a new file takes just before it is renamed over the settings
+// file: always the same, so that one a killed save left is removed by the
+// next save.
+std::string StagingName(const std::string& target) {
+  return FolderOf(target) + "." + LeafOf(target) + ".new";
+}
+
+// Holds a lock on the folder while the object lives, so that two programs
+// saving into it at once take the staging name in turn. Without a folder to
+// lock (one that cannot be read) the save goes on alone.
+class FolderLock {
+ public:
+  explicit FolderLock(const std::string& target)
+      : fd_(open(FolderOf(target).empty() ? "." : FolderOf(target).c_str(),
+                 O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (fd_.get() >= 0) {
+      while (flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  int folder() const { return fd_.get(); }
+
+ private:
+  Descriptor fd_;
+};
+
+// Gives the unnamed file at fd the staging name.
+bool LinkUnnamed(int fd, const std::string& staging) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, staging.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+        (errno == ENOENT && linkat(fd, "", AT_FDCWD, staging.c_str(), AT_EMPTY_PATH) == 0))
+      return true;
+    if (errno != EEXIST || unlink(staging.c_str()) != 0) return false;  // EEXIST: a killed save's
+  }
+  return false;
+}
+
+enum class Replaced { kDone, kFailed, kNotHere };
+
+// Writes content to a new file beside target, synced, and renames it over
+// target. old: the file there now, or nullptr for a new one. kNotHere: the
+// folder may not be written, or the new file could not carry what the old
+// one does; nothing changed.
+Replaced Replace(const std::string& target, std::string_view content, const struct stat* old) {
+  const std::string folder = FolderOf(target).empty() ? "." : FolderOf(target);
+  const std::string staging = StagingName(target);
   // A new file gets what the umask (and the folder's default ACL) make of
   // 0666; a copy of an old one stays private until it has the old bits.
-  Descriptor fd(CreateTemporary(target, old != nullptr ? 0600 : 0666, temporary));
-  if (fd.get() < 0) return false;
-  bool done = WriteAll(fd.get(), content) && (old == nullptr || KeepOwnerAndMode(fd.get(), *old)) &&
-              fsync(fd.get()) == 0;
-  done = fd.Close() && done;
-  done = done && rename(temporary.c_str(), target.c_str()) == 0;
-  if (!done) {
-    unlink(temporary.c_str());
-    return false;
+  const mode_t mode = old != nullptr ? 0600 : 0666;
+  // Unnamed until it is whole: a save killed meanwhile leaves nothing.
+  Descriptor fd(open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+  std::optional<FolderLock> lock;
+  if (fd.get() < 0 && errno != EACCES && errno != EPERM && errno != EROFS) {
+    // A file system without unnamed files: the staging name from the start.
+    lock.emplace(target);
+    unlink(staging.c_str());
+    fd.Reset(open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+  }
+  const bool named = lock.has_value();
+  if (fd.get() < 0)
+    return errno == EACCES || errno == EPERM ? Replaced::kNotHere : Replaced::kFailed;
+  auto fail = [&](Replaced result) {
+    if (named) unlink(staging.c_str());
+    return result;
+  };
+  if (old != nullptr && !KeepWhatTheFileCarries(fd.get(), target, *old))
+    return fail(Replaced::kNotHere);
+  if (!WriteAll(fd.get(), content, 0) || fsync(fd.get()) != 0) return fail(Replaced::kFailed);
+  if (!named) {
+    lock.emplace(target);
+    if (!LinkUnnamed(fd.get(), staging)) return Replaced::kFailed;
+  }
+  if (!fd.Close() || rename(staging.c_str(), target.c_str()) != 0) {
+    unlink(staging.c_str());
+    return Replaced::kFailed;
   }
   // The rename itself reaches the disk with the folder. The new file is in
   // place whatever this gives: a folder that cannot be synced is no failure.
-  const std::string folder = FolderOf(target);
-  const Descriptor dir(
-      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) fsync(dir.get());
-  return true;
+  if (lock->folder() >= 0) fsync(lock->folder());
+  return Replaced::kDone;
 }
 
+// Where a new file cannot take the old one's place with all it carries, the
+// old file takes the new content, as careful editors write: space for it
+// first, then all of it in one write from the start, the rest cut, synced.
+bool WriteInPlace(const std::string& target, std::string_view content, const struct stat& old) {
+  const Descriptor fd(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat now {};
+  if (fd.get() < 0 || fstat(fd.get(), &now) != 0 || now.st_dev != old.st_dev ||
+      now.st_ino != old.st_ino || !S_ISREG(now.st_mode))
+    return false;
+  const auto size = static_cast<off_t>(content.size());
+  if (size > now.st_size && fallocate(fd.get(), FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS)
+    return false;  // no room: the file stays as it was
+  return WriteAll(fd.get(), content, 0) && ftruncate(fd.get(), size) == 0 && fsync(fd.get()) == 0;
+}
+
+// A file that nobody may write stays as it is, even for root, as Windows
+// keeps a read-only file even for its administrators.
+bool MayWrite(const std::string& target, const struct stat& info) {
+  return (info.st_mode & 0222) != 0 && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Writes content to target, as a new file renamed over it or, where a new
+// file cannot carry what the old one does (another owner, hard links, ACLs
+// or attributes it may not set, a folder it may not write), into the old
+// file itself. old: the file there now, or nullptr for a new one.
+bool Save(const std::string& target, std::string_view content, const struct stat* old) {
+  if (LeafOf(target).empty()) return false;
+  const SignalsHeld held;
+  if (old != nullptr && old->st_nlink > 1) return WriteInPlace(target, content, *old);
+  switch (Replace(target, content, old)) {
+    case Replaced::kDone:
+      return true;
+    case Replaced::kNotHere:
+      return old != nullptr && WriteInPlace(target, content, *old);
+    case Replaced::kFailed:
+      break;
+  }
+  return false;
+}
+
+// A settings file as a write finds it, and the text it is to get.
+struct SettingsFile {
+  std::string target;  // symbolic links followed
+  Found found = Found::kMissing;
+  struct stat info {};
+  std::string bytes;  // as read
+  SettingsEncoding encoding = SettingsEncoding::kUtf8;
+  std::u16string text;
+
+  // Reads the file at path; false where it cannot be written.
+  bool Load(const std::string& path) {
+    if (!WriteTarget(path, target)) return false;
+    found = ReadSettings(target, bytes, info);
+    if (found == Found::kUnreadable) return false;
+    text = DecodeSettings(bytes, encoding);
+    return true;
+  }
+  // Whether text may be stored; one that is there already may.
+  bool MayStore(const std::string& updated) const {
+    if (found == Found::kRead) return updated == bytes || MayWrite(target, info);
+    const std::string folder = FolderOf(target);
+    return faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+  }
+  bool Store() const {
+    const std::string updated = EncodeSettings(text, encoding, bytes);
+    if (found == Found::kRead && updated == bytes) return true;
+    return MayStore(updated) && Save(target, updated, found == Found::kRead ? &info : nullptr);
+  }
+};
+
 }  // namespace
+
+struct ProfileWrites::Gathered {
+  SignalsHeld held;  // from the first write until all are stored
+  std::vector<SettingsFile> files;
+};
+
+ProfileWrites::ProfileWrites() = default;
+ProfileWrites::~ProfileWrites() = default;
+
+void ProfileWrites::Open() { ++depth_; }
+
+void ProfileWrites::Close() noexcept {
+  if (depth_ > 0 && --depth_ == 0) Flush();
+}
+
+void ProfileWrites::Flush() noexcept {
+  if (gathered_ == nullptr) return;
+  for (const SettingsFile& settings : gathered_->files) {
+    try {
+      settings.Store();
+    } catch (...) {
+      // Out of memory: this file stays as it was.
+    }
+  }
+  gathered_->files.clear();
+  // Within a handler (the program ending from it) signals wait until the end.
+  if (depth_ == 0) gathered_.reset();
+}
+
+std::int32_t ProfileWrites::Write(const char16_t* section, const char16_t* key,
+                                  const char16_t* value, const char16_t* file) noexcept {
+  if (depth_ == 0) return WritePrivateProfileString(section, key, value, file);
+  if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return 0;
+  try {
+    if (gathered_ == nullptr) gathered_ = std::make_unique<Gathered>();
+    std::vector<SettingsFile>& files = gathered_->files;
+    std::string target;
+    if (!WriteTarget(host::ToUtf8(file), target)) return 0;
+    auto settings = std::find_if(files.begin(), files.end(),
+                                 [&](const SettingsFile& s) { return s.target == target; });
+    if (settings == files.end()) {
+      SettingsFile loaded;
+      if (!loaded.Load(target)) return 0;
+      files.push_back(std::move(loaded));
+      settings = files.end() - 1;
+    }
+    std::u16string updated = ProfileWrite(settings->text, section, key, value);
+    if (!settings->MayStore(EncodeSettings(updated, settings->encoding, settings->bytes))) return 0;
+    settings->text = std::move(updated);
+    return 1;
+  } catch (...) {
+    return 0;  // out of memory
+  }
+}
+
+std::uint32_t ProfileWrites::Read(const char16_t* section, const char16_t* key,
+                                  const char16_t* defaultValue, char16_t* buffer,
+                                  std::uint32_t size, const char16_t* file) noexcept {
+  if (gathered_ != nullptr && section != nullptr && key != nullptr && file != nullptr &&
+      buffer != nullptr) {
+    try {
+      std::string target;
+      if (WriteTarget(host::ToUtf8(file), target)) {
+        for (const SettingsFile& settings : gathered_->files) {
+          if (settings.target == target)
+            return ProfileRead(settings.text, section, key,
+                               defaultValue != nullptr ? defaultValue : u"", buffer, size);
+        }
+      }
+    } catch (...) {
+      // Out of memory: as read from the file.
+    }
+  }
+  return GetPrivateProfileString(section, key, defaultValue, buffer, size, file);
+}
 
 std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                       const char16_t* defaultValue, char16_t* buffer,
@@ -198,9 +434,10 @@ std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* k
   try {
     std::string bytes;
     struct stat info {};
+    SettingsEncoding encoding{};
     if (section != nullptr && key != nullptr && file != nullptr &&
         ReadSettings(host::ToUtf8(file), bytes, info) == Found::kRead)
-      return ProfileRead(host::FromUtf8(bytes), section, key, fallback, buffer, size);
+      return ProfileRead(DecodeSettings(bytes, encoding), section, key, fallback, buffer, size);
   } catch (...) {
     // Out of memory: the default, as for a file that cannot be read.
   }
@@ -211,19 +448,10 @@ std::int32_t WritePrivateProfileString(const char16_t* section, const char16_t* 
                                        const char16_t* value, const char16_t* file) noexcept {
   if (section == nullptr || key == nullptr || value == nullptr || file == nullptr) return 0;
   try {
-    std::string target;
-    if (!WriteTarget(host::ToUtf8(file), target)) return 0;
-    std::string old;
-    struct stat info {};
-    const Found found = ReadSettings(target, old, info);
-    if (found == Found::kUnreadable) return 0;
-    const std::string updated =
-        host::ToUtf8(ProfileWrite(host::FromUtf8(old), section, key, value));
-    if (found == Found::kRead) {
-      if (updated == old) return 1;
-      if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return 0;
-    }
-    return Replace(target, updated, found == Found::kRead ? &info : nullptr) ? 1 : 0;
+    SettingsFile settings;
+    if (!settings.Load(host::ToUtf8(file))) return 0;
+    settings.text = ProfileWrite(settings.text, section, key, value);
+    return settings.Store() ? 1 : 0;
   } catch (...) {
     return 0;  // out of memory
   }

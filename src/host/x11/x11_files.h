@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace x11 {
 
@@ -14,19 +15,58 @@ namespace x11 {
 // (at most size - 1 units and a NUL) and returns the count copied. A missing
 // section or key, and a file that is missing, is not a regular file or cannot
 // be read, give the default (NULL: empty). Never blocks on a FIFO or device.
+// The file is read in its own encoding (host/x11/x11_profile.h).
 std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                       const char16_t* defaultValue, char16_t* buffer,
                                       std::uint32_t size, const char16_t* file) noexcept;
 
 // WritePrivateProfileStringW: sets key in section to value and returns 1, or
-// 0 with the file as it was. The new text goes to a hidden temporary file
-// beside the settings file, which is synced and renamed over it: killed at
-// any moment, the program leaves either the old file or the new one whole.
-// A symbolic link at file is followed and stays a link. A file that holds
-// the value already is not written at all. Not a regular file, not writable,
-// or a NULL argument (which Windows takes as "delete"): 0.
+// 0 with the file as it was. The new text goes to an unnamed file in the
+// settings file's folder, which is synced, named and renamed over it:
+// killed at any moment, the program leaves either the old file or the new
+// one whole, and at most the one hidden name that the next save removes.
+// Where a new file could not keep what the old one carries (owner, group,
+// mode, ACLs and other extended attributes, hard links) or the folder may
+// not be written, the new text is written into the old file whole, in one
+// write, and synced. A symbolic link at file is followed and stays a link.
+// A file that holds the value already is not written at all. A file is
+// read and written in its own encoding: UTF-16 (either byte order) where it
+// starts with that byte-order mark, else UTF-8. Not a regular file, not
+// writable, writable by nobody (root included, as Windows keeps a read-only
+// file), or a NULL argument (which Windows takes as "delete"): 0.
 std::int32_t WritePrivateProfileString(const char16_t* section, const char16_t* key,
                                        const char16_t* value, const char16_t* file) noexcept;
+
+// The writes of one event handler, gathered so that each file gets them in
+// one save: between Open and the last Close, Write checks and records each
+// write (its result as the write's would be) and Read sees them; the last
+// Close, or Flush, saves each file once. Signals wait from the first write
+// until then, so that nothing kills the program between two of them; a
+// SIGKILL leaves the old file or the new one whole.
+class ProfileWrites {
+ public:
+  ProfileWrites();
+  ~ProfileWrites();
+  ProfileWrites(const ProfileWrites&) = delete;
+  ProfileWrites& operator=(const ProfileWrites&) = delete;
+
+  void Open();
+  void Close() noexcept;
+  // Saves what has been gathered, whatever the Opens; signals wait on until
+  // the last Close.
+  void Flush() noexcept;
+
+  // WritePrivateProfileString and GetPrivateProfileString, gathered.
+  std::int32_t Write(const char16_t* section, const char16_t* key, const char16_t* value,
+                     const char16_t* file) noexcept;
+  std::uint32_t Read(const char16_t* section, const char16_t* key, const char16_t* defaultValue,
+                     char16_t* buffer, std::uint32_t size, const char16_t* file) noexcept;
+
+ private:
+  struct Gathered;
+  int depth_ = 0;
+  std::unique_ptr<Gathered> gathered_;  // from the first write until saved
+};
 
 // GetLongPathNameW: POSIX has no short names, so a path is its own long
 // form, whether the file exists or not. Copies it with its NUL and returns

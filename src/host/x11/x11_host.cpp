@@ -32,6 +32,7 @@ host::Window& X11Host::CreateForm(const host::WindowSettings& settings,
 }
 
 void X11Host::Quit(int status) {
+  writes_.Flush();
   // Whatever was asked of the server still goes out; the server closes the
   // window with the connection.
   XFlush(connection_.display());

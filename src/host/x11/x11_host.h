@@ -7,6 +7,7 @@
 
 #include "host/host.h"
 #include "host/x11/x11_display.h"
+#include "host/x11/x11_files.h"
 #include "host/x11/x11_paths.h"
 #include "host/x11/x11_window.h"
 
@@ -30,8 +31,12 @@ class X11Host final : public host::Host {
   int Run();
   // Handles what has come in, ticks what is due, then waits for more.
   void WaitAndDispatch();
-  // Ends the program with this status, its window closed, saving nothing.
+  // Ends the program with this status, its window closed, saving nothing
+  // but what the running handler wrote.
   [[noreturn]] void Quit(int status);
+  // The settings written by the running event handler, saved together when
+  // it returns or ends the program.
+  ProfileWrites& Writes() { return writes_; }
 
   // The host's answers to the logic.
   bool PrevInstance() override { return prevInstance_; }
@@ -52,6 +57,7 @@ class X11Host final : public host::Host {
   bool prevInstance_ = false;
   double twipsPerPixel_ = 15;
   host::Text modulePath_;  // empty if unknown
+  ProfileWrites writes_;
   std::vector<std::unique_ptr<X11Window>> windows_;
 };
 

@@ -1,5 +1,6 @@
 #include "host/x11/x11_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/shared/failure.h"
@@ -9,9 +10,9 @@ namespace x11 {
 
 // Its settings still belong beside the new executable, not in a file named
 // after the mark.
-std::string_view WithoutDeletedMark(std::string_view link) {
+std::string_view WithoutDeletedMark(std::string_view link, bool deleted) {
   constexpr std::string_view kDeleted = " (deleted)";
-  if (link.size() > kDeleted.size() && link.ends_with(kDeleted)) {
+  if (deleted && link.size() > kDeleted.size() && link.ends_with(kDeleted)) {
     link.remove_suffix(kDeleted.size());
   }
   return link;
@@ -28,7 +29,10 @@ host::Text ModulePath() {
   }
   if (length < 0 || static_cast<std::size_t>(length) == link.size()) host::Fail();
   link.resize(static_cast<std::size_t>(length));
-  const std::u16string wide = host::FromUtf8(WithoutDeletedMark(link));
+  // The running file itself, which has no name left once deleted.
+  struct stat running {};
+  const bool deleted = stat("/proc/self/exe", &running) == 0 && running.st_nlink == 0;
+  const std::u16string wide = host::FromUtf8(WithoutDeletedMark(link, deleted));
   return host::Text(wide.data(), wide.size());
 }
 

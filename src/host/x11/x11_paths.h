@@ -11,8 +11,9 @@ namespace x11 {
 // The executable's full path from /proc; fails where the system does not say.
 host::Text ModulePath();
 // The path the kernel gives for the executable, without the mark it adds to
-// one replaced while running.
-std::string_view WithoutDeletedMark(std::string_view link);
+// one deleted or replaced while running (deleted: its file has no name left);
+// a name that merely ends so is kept.
+std::string_view WithoutDeletedMark(std::string_view link, bool deleted);
 
 // The folder that holds a file ("/" for the root) and the file's whole name:
 // POSIX executables carry no extension to leave off. Both fail for a path

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/shared/utf8.h"
+
 namespace x11 {
 
 namespace {
@@ -135,6 +137,35 @@ u16string_view FirstLineEnd(u16string_view content) {
 }
 
 }  // namespace
+
+std::u16string DecodeSettings(std::string_view bytes, SettingsEncoding& encoding) {
+  encoding = SettingsEncoding::kUtf8;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+    encoding = SettingsEncoding::kUtf16Le;
+  if (bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF')
+    encoding = SettingsEncoding::kUtf16Be;
+  if (encoding == SettingsEncoding::kUtf8) return host::FromUtf8(bytes);
+  const std::size_t high = encoding == SettingsEncoding::kUtf16Le ? 1 : 0;
+  std::u16string text(bytes.size() / 2, u'\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    text[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i + high]) << 8 |
+                                    static_cast<unsigned char>(bytes[2 * i + 1 - high]));
+  }
+  return text;
+}
+
+std::string EncodeSettings(u16string_view text, SettingsEncoding encoding,
+                           std::string_view decoded) {
+  if (encoding == SettingsEncoding::kUtf8) return host::ToUtf8(text);
+  const std::size_t high = encoding == SettingsEncoding::kUtf16Le ? 1 : 0;
+  std::string bytes(text.size() * 2, '\0');
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    bytes[2 * i + high] = static_cast<char>(text[i] >> 8);
+    bytes[2 * i + 1 - high] = static_cast<char>(text[i] & 0xFF);
+  }
+  if (decoded.size() % 2 != 0) bytes += decoded.back();
+  return bytes;
+}
 
 std::uint32_t ProfileRead(u16string_view content, u16string_view section, u16string_view key,
                           u16string_view defaultValue, char16_t* buffer, std::uint32_t size) {

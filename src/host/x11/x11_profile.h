@@ -31,6 +31,17 @@
 
 namespace x11 {
 
+// A settings file's bytes as text, by its byte-order mark: UTF-16 either way
+// round (as Windows' Notepad saves "Unicode"), else UTF-8 with or without its
+// mark, a byte that is not UTF-8 kept as itself (host/shared/utf8.h). The
+// mark stays in the text. Encoding the text back with the same encoding and
+// the bytes it came from gives those bytes (a UTF-16 file's odd last byte,
+// which no unit holds, is taken from them).
+enum class SettingsEncoding { kUtf8, kUtf16Le, kUtf16Be };
+std::u16string DecodeSettings(std::string_view bytes, SettingsEncoding& encoding);
+std::string EncodeSettings(std::u16string_view text, SettingsEncoding encoding,
+                           std::string_view decoded);
+
 // Copies the value into buffer (at most size - 1 units and a NUL) and returns
 // the count copied. A missing section or key gives the default, without the
 // blanks at its end (as GetPrivateProfileString documents), cut the same way.

@@ -29,11 +29,22 @@ TEST(X11Paths, FolderAndNameOfTheExecutable) {
   EXPECT_THROW(x11::FileNameOf(u"face"), host::Failure);
 }
 
-TEST(X11Paths, TheMarkOfAReplacedExecutableIsLeftOff) {
-  EXPECT_EQ(x11::WithoutDeletedMark("/opt/face/VorlaneSkellup (deleted)"),
-            "/opt/face/VorlaneSkellup");
-  EXPECT_EQ(x11::WithoutDeletedMark("/opt/face/VorlaneSkellup"), "/opt/face/VorlaneSkellup");
-  EXPECT_EQ(x11::WithoutDeletedMark(" (deleted)"), " (deleted)");
+// The kernel's mark goes only where the file really was deleted: a program
+// may be named so.
+TEST(X11Paths, TheMarkOfADeletedExecutableIsLeftOff) {
+  struct Case {
+    std::string_view link;
+    bool deleted;
+    std::string_view path;
+  };
+  const Case cases[] = {
+      {"/opt/face/VorlaneSkellup (deleted)", true, "/opt/face/VorlaneSkellup"},
+      {"/opt/face/VorlaneSkellup", false, "/opt/face/VorlaneSkellup"},
+      {"/opt/face/Face (deleted)", false, "/opt/face/Face (deleted)"},
+      {"/opt/face/Face (deleted) (deleted)", true, "/opt/face/Face (deleted)"},
+      {" (deleted)", true, " (deleted)"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(x11::WithoutDeletedMark(c.link, c.deleted), c.path);
 }
 
 TEST(X11Paths, OnlyAPathBelowTheRootIsFull) {
