@@ -1,9 +1,12 @@
-// Draws the program's artwork: the face picture and the program icon.
+// Draws the program's artwork: the face picture, the program icon and the
+// icons desktops show for the Linux program.
 //
-//   make_artwork [face.bmp] [eyes.ico]
+//   make_artwork [face.bmp] [eyes.ico] [icon folder]
 //
-// Defaults: assets/face.bmp and assets/eyes.ico. The output is the same on
-// every run. Build: g++ -std=c++20 -O2 -Wall -Wextra -Werror make_artwork.cpp
+// Defaults: assets/face.bmp, assets/eyes.ico and assets/linux/icons, which
+// gets the face at 16, 32, 48, 64, 128 and 256 pixels square as NNxNN.png.
+// The output is the same on every run. Build: g++ -std=c++20 -O2 -Wall -Wextra -Werror
+// make_artwork.cpp
 //
 // The face picture is a 173 x 250, 24-bit bitmap. Pure black is the key
 // colour: every pixel that is not pure black belongs to the face, and the
@@ -892,16 +895,214 @@ bool writeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return static_cast<bool>(f);
 }
 
+// ---------------------------------------------------------------------------
+// The desktop icons: the face picture shrunk into a square, each icon pixel
+// the average of the picture's pixels under it, as much opaque as the face
+// covers it.
+
+constexpr int kDesktopIconSizes[] = {16, 32, 48, 64, 128, 256};
+
+struct Rgba {
+  std::vector<std::uint8_t> bytes;  // rows top first, R, G, B, A
+  int size = 0;
+};
+
+// How much of picture pixel p, on one axis, lies under icon pixel i of an
+// icon of n pixels that spans [origin, origin + span) of the picture.
+double overlap(int p, int i, int n, double origin, double span) {
+  const double lo = origin + span * i / n, hi = origin + span * (i + 1) / n;
+  return std::max(0.0, std::min(hi, p + 1.0) - std::max(lo, static_cast<double>(p)));
+}
+
+Rgba shrinkFace(const Picture& face, int n) {
+  // A square about the face's box, a pixel or two to spare on each side.
+  constexpr double span = kFaceBottom - kFaceTop + 5;
+  constexpr double left = (kFaceLeft + kFaceRight + 1) / 2.0 - span / 2;
+  constexpr double top = (kFaceTop + kFaceBottom + 1) / 2.0 - span / 2;
+  Rgba icon;
+  icon.size = n;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      double area = 0, covered = 0, r = 0, g = 0, b = 0;
+      const int x0 = static_cast<int>(std::floor(left + span * i / n));
+      const int y0 = static_cast<int>(std::floor(top + span * j / n));
+      for (int y = y0; y <= y0 + static_cast<int>(span / n) + 1; ++y)
+        for (int x = x0; x <= x0 + static_cast<int>(span / n) + 1; ++x) {
+          const double w = overlap(x, i, n, left, span) * overlap(y, j, n, top, span);
+          if (w <= 0) continue;
+          area += w;
+          if (!face.face(x, y)) continue;
+          const Bgr& p = face.at(x, y);
+          covered += w;
+          r += w * p.r;
+          g += w * p.g;
+          b += w * p.b;
+        }
+      const auto level = [](double v) {
+        return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+      };
+      const bool seen = covered > 0;
+      icon.bytes.push_back(seen ? level(r / covered) : 0);
+      icon.bytes.push_back(seen ? level(g / covered) : 0);
+      icon.bytes.push_back(seen ? level(b / covered) : 0);
+      icon.bytes.push_back(level(255 * covered / area));
+    }
+  return icon;
+}
+
+void checkDesktopIcon(const Rgba& icon) {
+  const int n = icon.size;
+  const auto alpha = [&](int x, int y) { return icon.bytes[(y * n + x) * 4 + 3]; };
+  require(alpha(0, 0) == 0 && alpha(n - 1, n - 1) == 0,
+          "desktop icon " + std::to_string(n) + ": corners must be clear");
+  require(alpha(n / 2, n / 2) == 255,
+          "desktop icon " + std::to_string(n) + ": the middle must be opaque");
+}
+
+void putBig32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+  for (int i = 3; i >= 0; --i) out.push_back((v >> (8 * i)) & 0xff);
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xffffffff;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320 & (0 - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// Deflate with the fixed codes: each place takes the longer of the copies
+// that start one pixel back and one row back (what a picture repeats), or
+// else goes out as it is. Small and always the same, unlike a library's.
+class Deflater {
+ public:
+  std::vector<std::uint8_t> compress(const std::vector<std::uint8_t>& in, std::size_t row) {
+    bits(1, 1);  // the last block
+    bits(1, 2);  // fixed codes
+    std::size_t at = 0;
+    while (at < in.size()) {
+      std::size_t best = 0, distance = 0;
+      for (const std::size_t d : {std::size_t{4}, row}) {
+        if (d > at) continue;
+        std::size_t length = 0;
+        while (length < 258 && at + length < in.size() && in[at + length] == in[at + length - d])
+          ++length;
+        if (length > best) best = length, distance = d;
+      }
+      if (best >= 3) {
+        copy(best, distance);
+        at += best;
+      } else {
+        symbol(in[at++]);
+      }
+    }
+    symbol(256);
+    if (used_ > 0) out_.push_back(static_cast<std::uint8_t>(pending_));
+    return out_;
+  }
+
+ private:
+  void bits(std::uint32_t value, int count) {  // the first bit lowest
+    for (int i = 0; i < count; ++i) {
+      pending_ |= ((value >> i) & 1) << used_;
+      if (++used_ == 8) {
+        out_.push_back(static_cast<std::uint8_t>(pending_));
+        pending_ = 0;
+        used_ = 0;
+      }
+    }
+  }
+  void code(std::uint32_t value, int count) {  // Huffman codes: the first bit highest
+    for (int i = count - 1; i >= 0; --i) bits((value >> i) & 1, 1);
+  }
+  void symbol(unsigned s) {
+    if (s < 144)
+      code(0x30 + s, 8);
+    else if (s < 256)
+      code(0x190 + s - 144, 9);
+    else if (s < 280)
+      code(s - 256, 7);
+    else
+      code(0xc0 + s - 280, 8);
+  }
+  void copy(std::size_t length, std::size_t distance) {
+    static constexpr unsigned kLengthBase[] = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                               15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
+                                               67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static constexpr int kLengthExtra[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                           2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    int l = 28;
+    while (kLengthBase[l] > length) --l;
+    symbol(257 + static_cast<unsigned>(l));
+    bits(static_cast<std::uint32_t>(length - kLengthBase[l]), kLengthExtra[l]);
+    int d = 29;
+    while (distanceBase(d) > distance) --d;
+    code(static_cast<std::uint32_t>(d), 5);
+    bits(static_cast<std::uint32_t>(distance - distanceBase(d)), d < 4 ? 0 : d / 2 - 1);
+  }
+  static std::size_t distanceBase(int d) {
+    if (d < 4) return static_cast<std::size_t>(d) + 1;
+    const int extra = d / 2 - 1;
+    return (std::size_t{1} << (extra + 1)) + 1 + (d % 2) * (std::size_t{1} << extra);
+  }
+
+  std::vector<std::uint8_t> out_;
+  std::uint32_t pending_ = 0;
+  int used_ = 0;
+};
+
+std::vector<std::uint8_t> encodePng(const Rgba& icon) {
+  const int n = icon.size;
+  std::vector<std::uint8_t> raw;  // each row after its filter byte (none)
+  for (int y = 0; y < n; ++y) {
+    raw.push_back(0);
+    raw.insert(raw.end(), icon.bytes.begin() + y * n * 4, icon.bytes.begin() + (y + 1) * n * 4);
+  }
+  std::vector<std::uint8_t> zlib = {0x78, 0x01};
+  const std::vector<std::uint8_t> deflated = Deflater().compress(raw, std::size_t(n) * 4 + 1);
+  zlib.insert(zlib.end(), deflated.begin(), deflated.end());
+  std::uint32_t a = 1, b = 0;
+  for (const std::uint8_t byte : raw) {
+    a = (a + byte) % 65521;
+    b = (b + a) % 65521;
+  }
+  putBig32(zlib, b << 16 | a);
+
+  std::vector<std::uint8_t> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    putBig32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    putBig32(out, crc32(out.data() + start, out.size() - start));
+  };
+  std::vector<std::uint8_t> header;
+  putBig32(header, static_cast<std::uint32_t>(n));
+  putBig32(header, static_cast<std::uint32_t>(n));
+  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+  chunk("IHDR", header);
+  chunk("IDAT", zlib);
+  chunk("IEND", {});
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const std::string facePath = argc > 1 ? argv[1] : "assets/face.bmp";
   const std::string iconPath = argc > 2 ? argv[2] : "assets/eyes.ico";
+  const std::string iconFolder = argc > 3 ? argv[3] : "assets/linux/icons";
 
   const Picture face = drawFace();
   checkFace(face);
   const Icon icon = drawIcon();
   checkIcon(icon);
+  std::vector<Rgba> desktopIcons;
+  for (const int size : kDesktopIconSizes) {
+    desktopIcons.push_back(shrinkFace(face, size));
+    checkDesktopIcon(desktopIcons.back());
+  }
   if (g_failures > 0) {
     std::fprintf(stderr, "make_artwork: %d check(s) failed, nothing written\n", g_failures);
     return 1;
@@ -914,6 +1115,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_artwork: cannot write %s\n", iconPath.c_str());
     return 1;
   }
-  std::printf("wrote %s and %s\n", facePath.c_str(), iconPath.c_str());
+  for (const Rgba& desktopIcon : desktopIcons) {
+    const std::string size = std::to_string(desktopIcon.size);
+    const std::string path = iconFolder + "/" + size + "x" + size + ".png";
+    if (!writeFile(path, encodePng(desktopIcon))) {
+      std::fprintf(stderr, "make_artwork: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  std::printf("wrote %s, %s and the icons in %s\n", facePath.c_str(), iconPath.c_str(),
+              iconFolder.c_str());
   return 0;
 }

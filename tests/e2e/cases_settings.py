@@ -280,8 +280,13 @@ def settings_file_that_cannot_be_written(desk):
     for locked, content, where in UNWRITABLE_ROWS:
         set_ini(desk, content)
         target = desk.ini_unix if locked == "file" else os.path.dirname(desk.ini_unix)
+        # The Linux program keeps the settings of a copy in a folder it can't
+        # write in ~/.config: the home is locked too.
+        targets = [target] + ([desk.env["HOME"]] if locked == "folder" and desk.host == "x11"
+                              else [])
         before = ini_files(desk)
-        chattr("+i", target)
+        for path in targets:
+            chattr("+i", path)
         try:
             for round_trip in range(2):
                 what = f"{locked} immutable, round {round_trip}"
@@ -292,7 +297,8 @@ def settings_file_that_cannot_be_written(desk):
                 expect(after == before, f"{what}: .ini files changed: "
                        f"{sorted(set(after.items()) ^ set(before.items()))}")
         finally:
-            chattr("-i", target)
+            for path in targets:
+                chattr("-i", path)
 
 
 BACKDROP = (255, 0, 255)

@@ -40,7 +40,7 @@ class X11Host final : public host::Host {
 
   // The host's answers to the logic.
   bool PrevInstance() override { return prevInstance_; }
-  host::Text AppPath() override { return FolderOf(modulePath_); }
+  host::Text AppPath() override { return SettingsFolder(modulePath_); }
   host::Text AppExeName() override { return FileNameOf(modulePath_); }
   char16_t PathSeparator() override { return u'/'; }
   bool IsFullPath(const host::Text& path) override { return x11::IsFullPath(path); }

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+
 #include "host/shared/failure.h"
 #include "host/shared/utf8.h"
 
@@ -50,6 +53,50 @@ host::Text FileNameOf(const host::Text& path) {
 
 bool IsFullPath(const host::Text& path) {
   return path.size() > 1 && path[0] == u'/' && path.rfind(u'/') > 0;
+}
+
+std::string ChooseSettingsFolder(std::string_view programFolder, const SettingsPlace& place) {
+  if (place.fileBeside || place.folderWritable) return std::string(programFolder);
+  // A relative $XDG_CONFIG_HOME is to be ignored, as the base directory rules say.
+  if (place.configHome.starts_with('/')) return std::string(place.configHome);
+  if (place.home.starts_with('/')) {
+    std::string config(place.home);
+    if (!config.ends_with('/')) config += '/';
+    return config + ".config";
+  }
+  return std::string(programFolder);  // nowhere better: a save fails as before
+}
+
+namespace {
+
+const char* Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+// Each missing folder of the path, owner only, as the base directory rules ask.
+void MakeFolders(const std::string& path) {
+  for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return;
+    if (slash == std::string::npos) return;
+  }
+}
+
+}  // namespace
+
+host::Text SettingsFolder(const host::Text& programPath) {
+  const std::string folder = host::ToUtf8(FolderOf(programPath));
+  const std::string beside = host::ToUtf8(programPath) + ".ini";
+  SettingsPlace place;
+  place.fileBeside = access(beside.c_str(), F_OK) == 0;
+  place.folderWritable = access(folder.c_str(), W_OK) == 0;
+  place.configHome = Variable("XDG_CONFIG_HOME");
+  place.home = Variable("HOME");
+  const std::string chosen = ChooseSettingsFolder(folder, place);
+  if (chosen != folder) MakeFolders(chosen);
+  const std::u16string wide = host::FromUtf8(chosen);
+  return host::Text(wide.data(), wide.size());
 }
 
 }  // namespace x11

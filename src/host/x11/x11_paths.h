@@ -25,4 +25,22 @@ host::Text FileNameOf(const host::Text& path);
 // "/", and the settings file must not land at the root of the file system.
 bool IsFullPath(const host::Text& path);
 
+// Where the settings file of the program at programPath lies. Beside the
+// program when a settings file is already there or its user may write
+// there; otherwise, for a copy installed where its user can't write (such
+// as /usr/bin), in the user's configuration folder: $XDG_CONFIG_HOME if it
+// is absolute, else ~/.config, made if missing. The Windows program always
+// keeps it beside itself.
+host::Text SettingsFolder(const host::Text& programPath);
+
+// The choice itself, from what the system says ("" where a variable is
+// unset).
+struct SettingsPlace {
+  bool fileBeside = false;      // a settings file is beside the program
+  bool folderWritable = false;  // the program's user may write its folder
+  std::string_view configHome;  // $XDG_CONFIG_HOME
+  std::string_view home;        // $HOME
+};
+std::string ChooseSettingsFolder(std::string_view programFolder, const SettingsPlace& place);
+
 }  // namespace x11

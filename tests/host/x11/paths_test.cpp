@@ -67,3 +67,27 @@ TEST(X11Paths, OnlyAPathBelowTheRootIsFull) {
 }
 
 }  // namespace
+
+TEST(X11Paths, SettingsFolderOfAnInstalledCopy) {
+  struct Case {
+    const char* what;
+    x11::SettingsPlace place;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"a folder its user may write", {false, true, "/home/ann/.cfg", "/home/ann"}, "/usr/bin"},
+      {"a settings file beside it", {true, false, "/home/ann/.cfg", "/home/ann"}, "/usr/bin"},
+      {"read-only: $XDG_CONFIG_HOME",
+       {false, false, "/home/ann/.cfg", "/home/ann"},
+       "/home/ann/.cfg"},
+      {"read-only, no $XDG_CONFIG_HOME", {false, false, "", "/home/ann"}, "/home/ann/.config"},
+      {"a relative $XDG_CONFIG_HOME counts for none",
+       {false, false, "cfg", "/home/ann/"},
+       "/home/ann/.config"},
+      {"no home either: beside, as before", {false, false, "", ""}, "/usr/bin"},
+      {"a relative home too", {false, false, "", "ann"}, "/usr/bin"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::ChooseSettingsFolder("/usr/bin", c.place), c.folder) << c.what;
+  }
+}
