@@ -17,7 +17,8 @@ ON_THE_FACE = (LEFT + ON_FACE[0], TOP + ON_FACE[1])
 CLEARLY = 10
 
 # Places off the face, none near the top left corner (GNOME's hot corner
-# opens the overview). The pupils of each differ clearly from those of the
+# opens the overview), all even (where XWayland is scaled by 2, it has only
+# the even ones). The pupils of each differ clearly from those of the
 # step before and from those of ON_THE_FACE, the last place XWayland saw.
 AWAY_FROM_THE_FACE = (
     ("left of the face", (150, 420)),
@@ -91,7 +92,7 @@ def follow_away(desk, window, first, step_over):
         previous = eyes_at(desk, window, pointer, label, (previous, first))
 
 
-@case(variants=("kwin", "gnome"))
+@case(variants=("kwin", "kwin-scaled", "gnome"))
 def eyes_follow_over_a_native_window(desk):
     """A native Wayland window fills the screen beneath the face: wherever
     the pointer goes on it, the eyes follow."""
@@ -112,7 +113,7 @@ def eyes_follow_over_a_native_window(desk):
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
 
 
-@case(variants=("kwin", "gnome"))
+@case(variants=("kwin", "kwin-scaled", "gnome"))
 def eyes_follow_over_the_desktop(desk):
     """No window beneath the pointer, only the desktop: the eyes follow."""
     needs_route(desk)
@@ -121,7 +122,7 @@ def eyes_follow_over_the_desktop(desk):
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
 
 
-@case(variants=("kwin", "gnome", "gnome-no-extension"))
+@case(variants=("kwin", "kwin-scaled", "gnome", "gnome-no-extension"))
 def eyes_follow_over_an_x11_window(desk):
     """Over another X11 program's window the eyes follow, route or none;
     without one (GNOME, the extension installed but not enabled) the
@@ -133,8 +134,9 @@ def eyes_follow_over_an_x11_window(desk):
     out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^ImageMagick: ")
     g = desk.geometry(int(out.stdout.split()[0]))
     _, window, previous = start_face(desk)
-    # Window managers may frame it: the steps are inside its own pixels.
-    for label, (dx, dy) in (("over the other window, level with the eyes", (20, 433 - g["y"])),
+    # Window managers may frame it: the steps are inside its own pixels, and
+    # even, which a scaled XWayland can see.
+    for label, (dx, dy) in (("over the other window, level with the eyes", (20, 434 - g["y"])),
                             ("over the other window, low", (280, 190)),
                             ("over the other window, high", (150, 2))):
         pointer = (g["x"] + dx, g["y"] + dy)

@@ -41,6 +41,9 @@ SESSION_VARIABLES = ("DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "DBUS_SESSION_B
 
 rig.VARIANTS.update({
     "kwin": ("wayland", "kwin"),
+    # Plasma's "apply scaling themselves" for X11 programs: XWayland's
+    # pixels are half KWin's (kwinrc [Xwayland] Scale=2, output scale 2).
+    "kwin-scaled": ("wayland", "kwin-scaled"),
     "gnome": ("wayland", "gnome"),
     # The extension installed but never enabled: the program has no route.
     "gnome-no-extension": ("wayland", "gnome-no-extension"),
@@ -130,6 +133,7 @@ class WaylandDesk(X11Desk):
 
     host = "wayland"
     desktop = None  # XDG_CURRENT_DESKTOP
+    scale = 1  # X root pixels per compositor pixel
 
     def __init__(self, name, exe, work):
         self.work = work
@@ -148,6 +152,8 @@ class WaylandDesk(X11Desk):
             self.env.pop(key, None)
         self.env.update({k: v for k, v in self.session_env.items() if v},
                         XDG_SESSION_TYPE="wayland", XDG_CURRENT_DESKTOP=self.desktop)
+        # One user's session: the desktop's configuration is the program's.
+        self.env["XDG_CONFIG_HOME"] = self.config_home
 
     def start_display(self, width, height):
         # Unix socket paths hold at most 108 bytes: the runtime folder is short.
@@ -160,6 +166,7 @@ class WaylandDesk(X11Desk):
                    XDG_CACHE_HOME=os.path.join(self.desktop_home, ".cache"))
         for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
             os.makedirs(env[key], exist_ok=True)
+        self.config_home = env["XDG_CONFIG_HOME"]
         self.session_env = {"XDG_RUNTIME_DIR": self.runtime, "WAYLAND_DISPLAY": SOCKET}
         self.start_compositor(env)
         return None, self.session_env["DISPLAY"]
@@ -194,7 +201,8 @@ class WaylandDesk(X11Desk):
     # The pointer --------------------------------------------------------------
 
     def move(self, x, y):
-        self.mover.send("move", x, y)
+        """The pointer to (x, y) in X root pixels."""
+        self.mover.send("move", x / self.scale, y / self.scale)
 
     def xdotool(self, *args):
         """The pointer's commands go to the compositor: xdotool's reach only
@@ -225,11 +233,12 @@ class WaylandDesk(X11Desk):
 
     def point_at_x_window(self, x, y, timeout=30):
         """Moves the pointer onto an X window at (x, y), and waits until
-        XWayland reports it there."""
+        XWayland reports it there. (Where XWayland is scaled, it sees only
+        the pixels that are a whole compositor pixel: even ones at 2.)"""
         deadline = time.monotonic() + timeout
         while True:
             self.leave_overview()
-            self.move(x + 1, y)
+            self.move(x + self.scale, y)  # the next place XWayland can see
             self.move(x, y)
             tried = time.monotonic()
             while time.monotonic() - tried < 1:
@@ -312,13 +321,22 @@ exec sleep infinity
 class KWinDesk(WaylandDesk):
     desktop = "KDE"
 
+    def __init__(self, name, exe, work, scale=1):
+        self.scale = scale
+        super().__init__(name, exe, work)
+
     def start_compositor(self, env):
         env.update(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")  # fake input for any client
         kwin = self.plain_kwin()
+        scaled = []
+        if self.scale != 1:
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinrc"), "w") as f:
+                f.write(f"[Xwayland]\nScale={self.scale}\n")
+            scaled = ["--scale", str(self.scale)]
         self.run_session(env, lambda script: [
             kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
-            "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts", "--no-kactivities",
-            "--exit-with-session", script], KWIN_SESSION)
+            *scaled, "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts",
+            "--no-kactivities", "--exit-with-session", script], KWIN_SESSION)
         env = dict(env, **self.session_env)
         self.mover = Commands([sys.executable, os.path.join(rig.HERE, "kwin_pointer.py")],
                               env, os.path.join(self.dir, "kwin-pointer.log"), "KWin's fake input")
@@ -446,8 +464,8 @@ def extension_files():
 
 def _make(variant, name, exe, work, **extra):
     compositor = rig.VARIANTS[variant][1]
-    if compositor == "kwin":
-        return KWinDesk(name, exe, work, **extra)
+    if compositor.startswith("kwin"):
+        return KWinDesk(name, exe, work, scale=2 if compositor == "kwin-scaled" else 1, **extra)
     return GnomeDesk(name, exe, work, enable_extension=compositor == "gnome", **extra)
 
 
