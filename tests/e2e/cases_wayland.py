@@ -122,18 +122,17 @@ def eyes_follow_over_the_desktop(desk):
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
 
 
-@case(variants=("kwin", "kwin-scaled", "gnome", "gnome-no-extension"))
-def eyes_follow_over_an_x11_window(desk):
-    """Over another X11 program's window the eyes follow, route or none;
-    without one (GNOME, the extension installed but not enabled) the
-    program says nothing about it."""
+def other_x11_window(desk):
+    """Another X11 program's window, plain blue; its place on the screen."""
     other = subprocess.Popen(
         ["display", "-geometry", "+700+350", "-size", "300x200", "xc:#3060c0"],
         env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     desk.processes.append(other)
     out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^ImageMagick: ")
-    g = desk.geometry(int(out.stdout.split()[0]))
-    _, window, previous = start_face(desk)
+    return desk.geometry(int(out.stdout.split()[0]))
+
+
+def follow_over_x11_window(desk, window, g, previous):
     # Window managers may frame it: the steps are inside its own pixels, and
     # even, which a scaled XWayland can see.
     for label, (dx, dy) in (("over the other window, level with the eyes", (20, 434 - g["y"])),
@@ -142,6 +141,17 @@ def eyes_follow_over_an_x11_window(desk):
         pointer = (g["x"] + dx, g["y"] + dy)
         desk.point_at_x_window(*pointer)
         previous = eyes_at(desk, window, pointer, label, (previous,))
+    return previous
+
+
+@case(variants=("kwin", "kwin-scaled", "gnome", "gnome-no-extension"))
+def eyes_follow_over_an_x11_window(desk):
+    """Over another X11 program's window the eyes follow, route or none;
+    without one (GNOME, the extension installed but not enabled) the
+    program says nothing about it."""
+    g = other_x11_window(desk)
+    _, window, previous = start_face(desk)
+    follow_over_x11_window(desk, window, g, previous)
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
     if desk.desktop == "GNOME" and not desk.enable_extension and desk.extension_in_tree:
         # The shell, long settled, knows the extension and has not enabled it.
@@ -188,3 +198,27 @@ def kwin_script_goes_with_the_program(desk):
     run_until(double_click, "a start after the kill")
     expect(not desk.script_loaded(), "after a start that followed a kill -9, then a "
                                      "double-click, the KWin script is still loaded")
+
+
+@case(variants=("kwin", "gnome"))
+def eyes_follow_over_an_x11_window_once_the_route_is_gone(desk):
+    """The route goes away while the program runs (the KWin script unloaded
+    by someone else, the extension disabled): the eyes follow over X11
+    windows again, and the program says nothing."""
+    needs_route(desk)
+    g = other_x11_window(desk)
+    _, window, first = start_face(desk)
+    label, pointer = AWAY_FROM_THE_FACE[0]
+    desk.move(*pointer)
+    previous = eyes_at(desk, window, pointer, label + ", the route still there", (first,))
+    if desk.desktop == "KDE":
+        answer = desk.bus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.unloadScript",
+                          wayland_rig.kwin_script_name(desk.display))
+        expect(answer == "(true,)", f"KWin's unloadScript answered {answer!r}")
+    else:
+        desk.bus("org.gnome.Shell", "/org/gnome/Shell",
+                 "org.gnome.Shell.Extensions.DisableExtension", wayland_rig.UUID)
+        wait_for(lambda: desk.extension_state() != "ENABLED", 10,
+                 "the shell to disable the extension")
+    follow_over_x11_window(desk, window, g, previous)
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
