@@ -137,6 +137,7 @@ class WaylandDesk(X11Desk):
 
     def __init__(self, name, exe, work):
         self.work = work
+        self.xvfb = None
         self.session = None
         self.runtime = None
         self.mover = None
@@ -292,21 +293,40 @@ class WaylandDesk(X11Desk):
         if self.mover:
             self.mover.close()
         if self.session:
-            # gnome-shell often crashes on SIGTERM: only the end counts.
+            # The whole group, whose last members may outlive its leader.
+            # (gnome-shell often crashes on SIGTERM: only the end counts.)
+            def gone():
+                self.session.poll()
+                return not live_members(self.session.pid)
             for how in (signal.SIGTERM, signal.SIGKILL):
+                if gone():
+                    break
                 try:
                     os.killpg(self.session.pid, how)
                 except ProcessLookupError:
                     break
                 try:
-                    self.session.wait(timeout=10)
-                    # The group's last members may outlive its leader.
-                    time.sleep(0.2)
-                except subprocess.TimeoutExpired:
+                    wait_for(gone, 10, "the session to end")
+                except CaseFailed:
                     pass
             self.session.wait()
         if self.runtime:
             shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def live_members(group):
+    """The processes of a process group that still run (zombies, which wait
+    for a parent to reap them, do not)."""
+    members = []
+    for stat in glob.glob("/proc/[0-9]*/stat"):
+        try:
+            with open(stat) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except (OSError, IndexError):
+            continue
+        if int(fields[2]) == group and fields[0] != "Z":
+            members.append(stat)
+    return members
 
 
 # KWin's session: hands its environment (XWayland's display among it) to
