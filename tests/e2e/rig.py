@@ -110,10 +110,14 @@ class Desk:
         self.width, self.height = width, height
         self.processes = []
         self.starts = []  # (process, log file) of each start of the program
-        self.xvfb, self.display = start_xvfb(width, height)
+        self.xvfb, self.display = self.start_display(width, height)
         self.env = dict(os.environ, DISPLAY=self.display)
         self.folder = None
         self.exe = exe
+
+    def start_display(self, width, height):
+        """The X server the program runs on: (its process, its display name)."""
+        return start_xvfb(width, height)
 
     # The program -----------------------------------------------------------
 
@@ -610,6 +614,9 @@ VARIANTS = {
     "x11-openbox": ("x11", "openbox"),
 }
 CASES = {}       # "variant.name" -> case function
+# host -> the desk's maker for hosts of other files (wayland_rig.py):
+# maker(variant, name, exe, work, **extra)
+DESKS = {}
 SLOW_CASES = set()
 
 
@@ -631,6 +638,8 @@ def case(function=None, *, slow=False, hosts=("wine", "x11"), openbox=False, var
 
 def make_desk(variant, name, exe, work, **extra):
     host, window_manager = VARIANTS[variant]
+    if host in DESKS:
+        return DESKS[host](variant, name, exe, work, **extra)
     if host == "wine":
         return WineDesk(name, exe, work, os.path.join(work, "base-prefix"), **extra)
     return X11Desk(name, exe, work, window_manager=window_manager, **extra)

@@ -1,0 +1,224 @@
+"""The eyes follow the pointer on Wayland desktops (KWin, GNOME Shell), where
+the program runs through XWayland: over X11 windows as on X, and over
+native Wayland windows and the desktop by the desktop's own route (a KWin
+script, the program's shell extension). Without a route, they follow over
+X11 windows as they always did."""
+
+import signal
+import subprocess
+
+import wayland_rig
+from cases_eyes import EYES, eyes_box, expected_eyes, sketch, start_at, wrong_eyes
+from rig import ON_FACE, CaseFailed, case, double_click_and_wait, expect, wait_for
+
+LEFT, TOP = 400, 300  # the face window; eye centres at (459, 433) and (516, 432)
+ON_THE_FACE = (LEFT + ON_FACE[0], TOP + ON_FACE[1])
+# Fewer differing pixels than this, and eyes that did not move could pass.
+CLEARLY = 10
+
+# Places off the face, none near the top left corner (GNOME's hot corner
+# opens the overview), all even (where XWayland is scaled by 2, it has only
+# the even ones). The pupils of each differ clearly from those of the
+# step before and from those of ON_THE_FACE, the last place XWayland saw.
+AWAY_FROM_THE_FACE = (
+    ("left of the face", (150, 420)),
+    ("above the face", (500, 80)),
+    ("right of the face", (900, 380)),
+    ("bottom left", (100, 760)),
+    ("up and right", (1200, 100)),
+    ("up and left", (120, 150)),
+)
+
+
+def differing(want, other):
+    return sum(colour != other.get(p) for p, colour in want.items())
+
+
+def eyes_at(desk, window, pointer, label, before=()):
+    """Waits until both eyes look as the rule says for the pointer at
+    pointer; fails first if they would look like any of before (the step
+    before it, where XWayland last saw the pointer), which proves nothing."""
+    want = expected_eyes(LEFT, TOP, pointer)
+    for other in before:
+        expect(differing(want, other) >= CLEARLY,
+               f"{label}: the eyes would look almost as they did before this step")
+    shot = {}
+
+    def wrong(picture):
+        shot["last"] = picture
+        return wrong_eyes(LEFT, TOP, want)(picture)
+
+    try:
+        desk.wait_picture(wrong, "the eyes", "eyes-" + label.replace(" ", "-"),
+                          eyes_box(LEFT, TOP), timeout=10, interval=0.07)
+    except CaseFailed as failure:
+        picture = shot["last"]
+        seen = {(x - LEFT, y - TOP): picture.pixel(x, y)
+                for y in range(TOP + 120, TOP + 146) for x in range(LEFT + 45, LEFT + 131)}
+        eyes = "\n".join(f"eye at {eye}, wanted and seen:\n{sketch(want, seen, eye)}"
+                         for eye in EYES)
+        raise CaseFailed(f"{label}: pointer at {pointer}: {failure}\n{eyes}") from None
+    return want
+
+
+def start_face(desk):
+    """The face at (LEFT, TOP), the pointer on it, the eyes looking there."""
+    process, window = start_at(desk, LEFT, TOP)
+    desk.point_at_x_window(*ON_THE_FACE)
+    return process, window, eyes_at(desk, window, ON_THE_FACE, "on the face")
+
+
+def needs_route(desk):
+    """On GNOME the route is the shell extension: in the tree, and enabled."""
+    if desk.desktop == "GNOME":
+        expect(desk.extension_in_tree,
+               f"the shell extension is missing from the tree ({wayland_rig.EXTENSION_SOURCE})")
+        # The shell loads extensions while it starts.
+        state = {}
+
+        def enabled():
+            state["last"] = desk.extension_state()
+            return state["last"] == "ENABLED"
+        try:
+            wait_for(enabled, 30, "the shell extension to be enabled")
+        except CaseFailed:
+            raise CaseFailed(f"the shell extension is {state['last']}, not ENABLED") from None
+
+
+def follow_away(desk, window, first, step_over):
+    previous = first
+    for label, pointer in AWAY_FROM_THE_FACE:
+        step_over(pointer, label)
+        previous = eyes_at(desk, window, pointer, label, (previous, first))
+
+
+@case(variants=("kwin", "kwin-scaled", "gnome"))
+def eyes_follow_over_a_native_window(desk):
+    """A native Wayland window fills the screen beneath the face: wherever
+    the pointer goes on it, the eyes follow."""
+    needs_route(desk)
+    native = desk.open_native_window()
+    _, window, first = start_face(desk)
+
+    def over_the_native_window(pointer, label):
+        seen = native.pointer_reports()
+        desk.move(*pointer)
+        try:
+            wait_for(lambda: native.pointer_reports() > seen, 10,
+                                 "the native window to see the pointer")
+        except CaseFailed as failure:
+            raise CaseFailed(f"{label}: {failure}") from None
+
+    follow_away(desk, window, first, over_the_native_window)
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
+
+
+@case(variants=("kwin", "kwin-scaled", "gnome"))
+def eyes_follow_over_the_desktop(desk):
+    """No window beneath the pointer, only the desktop: the eyes follow."""
+    needs_route(desk)
+    _, window, first = start_face(desk)
+    follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
+
+
+def other_x11_window(desk):
+    """Another X11 program's window, plain blue; its place on the screen."""
+    other = subprocess.Popen(
+        ["display", "-geometry", "+700+350", "-size", "300x200", "xc:#3060c0"],
+        env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desk.processes.append(other)
+    out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^ImageMagick: ")
+    return desk.geometry(int(out.stdout.split()[0]))
+
+
+def follow_over_x11_window(desk, window, g, previous):
+    # Window managers may frame it: the steps are inside its own pixels, and
+    # even, which a scaled XWayland can see.
+    for label, (dx, dy) in (("over the other window, level with the eyes", (20, 434 - g["y"])),
+                            ("over the other window, low", (280, 190)),
+                            ("over the other window, high", (150, 2))):
+        pointer = (g["x"] + dx, g["y"] + dy)
+        desk.point_at_x_window(*pointer)
+        previous = eyes_at(desk, window, pointer, label, (previous,))
+    return previous
+
+
+@case(variants=("kwin", "kwin-scaled", "gnome", "gnome-no-extension"))
+def eyes_follow_over_an_x11_window(desk):
+    """Over another X11 program's window the eyes follow, route or none;
+    without one (GNOME, the extension installed but not enabled) the
+    program says nothing about it."""
+    g = other_x11_window(desk)
+    _, window, previous = start_face(desk)
+    follow_over_x11_window(desk, window, g, previous)
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
+    if desk.desktop == "GNOME" and not desk.enable_extension and desk.extension_in_tree:
+        # The shell, long settled, knows the extension and has not enabled it.
+        state = desk.extension_state()
+        expect(state in ("INITIALIZED", "DISABLED"), f"the shell extension is {state}")
+
+
+@case(variants=("kwin",))
+def kwin_script_goes_with_the_program(desk):
+    """The program's KWin script is loaded while it runs and unloaded at its
+    end, by a double-click or SIGTERM; a second copy, which ends at once,
+    leaves the first one's script alone; after a kill -9 the next start
+    takes over the script left behind and unloads it at its end."""
+    def run_until(end, label):
+        process, window = start_at(desk, LEFT, TOP)
+        try:
+            wait_for(desk.script_loaded, 10, "the KWin script to be loaded")
+        except CaseFailed as failure:
+            raise CaseFailed(f"{label}: {failure}") from None
+        end(process, window)
+        return process
+
+    def double_click(process, window):
+        double_click_and_wait(desk, process, window)
+
+    def terminate(process, window):
+        process.send_signal(signal.SIGTERM)
+        desk.wait_exit(process)
+
+    def kill(process, window):
+        process.kill()
+        desk.wait_exit(process)
+
+    def second_copy_then_double_click(process, window):
+        desk.wait_exit(desk.start())
+        expect(desk.script_loaded(), "a second copy unloaded the first one's KWin script")
+        double_click(process, window)
+
+    for label, end in (("double-click", double_click), ("SIGTERM", terminate),
+                       ("a second copy's start", second_copy_then_double_click)):
+        run_until(end, label)
+        expect(not desk.script_loaded(), f"after the {label} the KWin script is still loaded")
+    run_until(kill, "killed")
+    run_until(double_click, "a start after the kill")
+    expect(not desk.script_loaded(), "after a start that followed a kill -9, then a "
+                                     "double-click, the KWin script is still loaded")
+
+
+@case(variants=("kwin", "gnome"))
+def eyes_follow_over_an_x11_window_once_the_route_is_gone(desk):
+    """The route goes away while the program runs (the KWin script unloaded
+    by someone else, the extension disabled): the eyes follow over X11
+    windows again, and the program says nothing."""
+    needs_route(desk)
+    g = other_x11_window(desk)
+    _, window, first = start_face(desk)
+    label, pointer = AWAY_FROM_THE_FACE[0]
+    desk.move(*pointer)
+    previous = eyes_at(desk, window, pointer, label + ", the route still there", (first,))
+    if desk.desktop == "KDE":
+        answer = desk.bus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.unloadScript",
+                          wayland_rig.kwin_script_name(desk.display))
+        expect(answer == "(true,)", f"KWin's unloadScript answered {answer!r}")
+    else:
+        desk.bus("org.gnome.Shell", "/org/gnome/Shell",
+                 "org.gnome.Shell.Extensions.DisableExtension", wayland_rig.UUID)
+        wait_for(lambda: desk.extension_state() != "ENABLED", 10,
+                 "the shell to disable the extension")
+    follow_over_x11_window(desk, window, g, previous)
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
