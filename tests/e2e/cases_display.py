@@ -313,9 +313,9 @@ def xft_dpi_beyond_what_desktops_set_is_capped(desk):
 
 # The desktop's double-click ------------------------------------------------------------
 
-# An XSETTINGS manager: owns _XSETTINGS_S0 and announces the double-click
-# time and distance of each line read ("TIME DISTANCE"), answering "set"
-# when the property is on the server.
+# An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) and
+# announces the double-click time and distance of each line read ("TIME
+# DISTANCE"), answering "set WINDOW" when the property is on the server.
 XSETTINGS_SCRIPT = r"""
 import ctypes, struct, sys
 x11 = ctypes.CDLL("libX11.so.6")
@@ -360,7 +360,7 @@ for line in sys.stdin:
     if serial == 1:
         x11.XSetSelectionOwner(display, x11.XInternAtom(display, b"_XSETTINGS_S0", 0), window, 0)
     x11.XSync(display, 0)
-    print("set", flush=True)
+    print("set", window, flush=True)
 """
 
 
@@ -374,8 +374,9 @@ class SettingsManager:
     def set(self, time, distance):
         self.process.stdin.write(f"{time} {distance}\n")
         self.process.stdin.flush()
-        answer = self.process.stdout.readline().strip()
-        expect(answer == "set", f"the settings manager said {answer!r}")
+        answer = self.process.stdout.readline().split()
+        expect(answer[:1] == ["set"], f"the settings manager said {answer!r}")
+        self.window = int(answer[1])
 
 
 def click_twice(desk, first, second, pause=0.0):
@@ -430,7 +431,8 @@ def double_click_is_windows_rectangle_centred_on_the_first_press(desk):
 @case(hosts=("x11",))
 def double_click_follows_the_desktop_setting(desk):
     """With an XSETTINGS manager announcing the double-click time and
-    distance, those count, and a change of them counts from then on."""
+    distance, those count; a change of them, or a manager that replaces
+    it, counts from then on."""
     manager = SettingsManager(desk, 3000, 10)
     face = (START[0] + ON_FACE[0], START[1] + ON_FACE[1])
     # 1 s and 8 pixels apart: a double-click by the desktop's settings.
@@ -446,3 +448,15 @@ def double_click_follows_the_desktop_setting(desk):
     manager.set(3000, 0)
     survives_two_clicks_then_saves(desk, process, window, face, (face[0] + 1, face[1]),
                                    "1 pixel apart at a distance of 0")
+    # Another manager takes over, and the first one ends.
+    set_ini(desk, CONTENT)
+    process, _ = start_at(desk, START, what="replaced by another manager")
+    SettingsManager(desk, 3000, 10)
+    manager.process.kill()
+    manager.process.wait(timeout=30)
+    wait_for(lambda: desk.x("xwininfo", "-id", manager.window, check=False).returncode != 0, 10,
+             "the first manager's window to go")
+    click_twice(desk, face, (face[0] + 8, face[1] - 8), pause=1)
+    code = desk.wait_exit(process, timeout=15)
+    expect(code == 0, f"the program ended with {code}")
+    expect_saved(desk, CONTENT, START)

@@ -19,6 +19,7 @@ constexpr long kLongestSettings = 256 * 1024 / 4;  // in 32-bit units
 }  // namespace
 
 void X11Host::WatchDesktopSettings() {
+  settingsOwner_ = None;
   ::Display* display = connection_.display();
   char selection[32];
   std::snprintf(selection, sizeof selection, "_XSETTINGS_S%d", connection_.screen());
@@ -58,8 +59,9 @@ void X11Host::OnDesktopSettings(const XEvent& event) {
   if (event.type == PropertyNotify && event.xproperty.atom == settingsProperty_) {
     ReadDesktopSettings();
   } else if (event.type == DestroyNotify) {
-    // The manager is gone: its settings stay what the desktop last said.
-    settingsOwner_ = None;
+    // The manager is gone; one that replaced it is watched in its place.
+    // Without one, the settings stay what the desktop last said.
+    WatchDesktopSettings();
   }
 }
 
