@@ -38,7 +38,7 @@ def wait_for(condition, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def start_xvfb(width, height):
+def start_xvfb(width, height, depth=24):
     """A virtual X server on a free display; returns (process, ":N").
 
     -noreset: a server without it resets whenever its last client leaves,
@@ -47,7 +47,7 @@ def start_xvfb(width, height):
     among them). A desktop's server never resets during a session."""
     read_fd, write_fd = os.pipe()
     xvfb = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x24",
+        ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", f"{width}x{height}x{depth}",
          "-nolisten", "tcp", "-noreset", "-wr"],
         pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_fd)
@@ -98,7 +98,7 @@ class Desk:
     exe_name = None        # the program's file name
     window_manager = None  # None, or the window manager running on the display
 
-    def __init__(self, name, exe, work, width=1920, height=1080):
+    def __init__(self, name, exe, work, width=1920, height=1080, depth=24):
         self.name = name
         self.dir = os.path.join(work, name)
         # The last run's folder is kept beside this one, to be read after a
@@ -110,6 +110,7 @@ class Desk:
         self.width, self.height = width, height
         self.processes = []
         self.starts = []  # (process, log file) of each start of the program
+        self.depth = depth
         self.xvfb, self.display = self.start_display(width, height)
         self.env = dict(os.environ, DISPLAY=self.display)
         self.folder = None
@@ -117,7 +118,7 @@ class Desk:
 
     def start_display(self, width, height):
         """The X server the program runs on: (its process, its display name)."""
-        return start_xvfb(width, height)
+        return start_xvfb(width, height, self.depth)
 
     # The program -----------------------------------------------------------
 

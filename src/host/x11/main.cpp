@@ -2,7 +2,6 @@
 #include <X11/Xlib.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include "host/x11/x11_api.h"
 #include "host/x11/x11_display.h"
@@ -14,7 +13,7 @@ int main() {
   std::signal(SIGPIPE, SIG_IGN);
   const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();
   if (connection == nullptr) {
-    std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\"\n", XDisplayName(nullptr));
+    x11::SayNoDisplay();
     return 1;
   }
   x11::X11Host host(*connection);

@@ -6,13 +6,15 @@
 #include <X11/extensions/Xrandr.h>
 #include <X11/extensions/shape.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
+#include <cstdio>
 #include <type_traits>
+
+#include "host/x11/x11_desktop.h"
 
 namespace x11 {
 
@@ -49,9 +51,26 @@ int NoteError(::Display*, XErrorEvent* error) {
   return 0;
 }
 
+// Standard error while the display is being opened, kept aside; -1 else.
+int heldErrors = -1;
+
+void RestoreErrors() {
+  if (heldErrors < 0) return;
+  dup2(heldErrors, STDERR_FILENO);
+  close(heldErrors);
+  heldErrors = -1;
+}
+
 // The connection is gone (the server ended): the program ends with it,
-// quietly and without saving, as when its window is closed.
-int ConnectionLost(::Display*) { _exit(1); }
+// quietly and without saving, as when its window is closed. While it was
+// still being opened, the start failed: the program says so, in its words.
+int ConnectionLost(::Display*) {
+  if (heldErrors >= 0) {
+    RestoreErrors();
+    SayNoDisplay();
+  }
+  _exit(1);
+}
 
 // The window that a property of window names, or None.
 ::Window WindowProperty(::Display* display, ::Window window, ::Atom property) {
@@ -72,16 +91,33 @@ int ConnectionLost(::Display*) { _exit(1); }
 
 }  // namespace
 
+void SayNoDisplay() {
+  std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\"\n", XDisplayName(nullptr));
+}
+
 std::unique_ptr<Connection> Connection::Open() {
+  // Before the connection: the server may go away while it is opened.
+  XSetErrorHandler(NoteError);
+  XSetIOErrorHandler(ConnectionLost);
+  // libxcb writes a server's refusal (authorisation, too many clients)
+  // straight to standard error: it goes nowhere while the display opens,
+  // and the program says why it ends itself.
+  heldErrors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+  if (heldErrors >= 0) {
+    const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nowhere >= 0) {
+      dup2(nowhere, STDERR_FILENO);
+      close(nowhere);
+    }
+  }
   ::Display* display = XOpenDisplay(nullptr);
+  RestoreErrors();
   if (display == nullptr) return nullptr;
   return std::unique_ptr<Connection>(new Connection(display));
 }
 
 Connection::Connection(::Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)) {
-  XSetErrorHandler(NoteError);
-  XSetIOErrorHandler(ConnectionLost);
   XInternAtoms(display_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
   int event = 0;
   int error = 0;
@@ -100,12 +136,7 @@ double Connection::TwipsPerPixel() const {
       char* type = nullptr;
       XrmValue value{};
       if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr != nullptr) {
-        char* end = nullptr;
-        const double read = std::strtod(value.addr, &end);
-        // Anything but a plausible figure is ignored, as desktops do.
-        if (end != value.addr && std::isfinite(read) && read >= 1 && read <= 10000) {
-          dotsPerInch = read;
-        }
+        dotsPerInch = DotsPerInch(value.addr);
       }
       XrmDestroyDatabase(database);
     }
@@ -128,6 +159,9 @@ struct RandR {
   decltype(&XRRFreeOutputInfo) freeOutputInfo;
   decltype(&XRRGetCrtcInfo) getCrtcInfo;
   decltype(&XRRFreeCrtcInfo) freeCrtcInfo;
+  // RandR 1.5's monitors; nullptr where the library is older.
+  decltype(&XRRGetMonitors) getMonitors = nullptr;
+  decltype(&XRRFreeMonitors) freeMonitors = nullptr;
 
   bool Load() {
     void* library = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -137,6 +171,9 @@ struct RandR {
           reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       return function != nullptr;
     };
+    if (!find(getMonitors, "XRRGetMonitors") || !find(freeMonitors, "XRRFreeMonitors")) {
+      getMonitors = nullptr;
+    }
     return find(queryExtension, "XRRQueryExtension") &&
            find(getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
            find(freeScreenResources, "XRRFreeScreenResources") &&
@@ -148,33 +185,53 @@ struct RandR {
 
 }  // namespace
 
-std::int32_t Connection::PrimaryMonitorWidth() const {
-  std::int32_t width = DisplayWidth(display_, screen_);
+Monitor Connection::PrimaryMonitor() const {
+  const Monitor screen{0, 0, DisplayWidth(display_, screen_)};
   RandR randr{};
-  if (!randr.Load()) return width;
+  if (!randr.Load()) return screen;
   int event = 0;
   int error = 0;
-  if (!randr.queryExtension(display_, &event, &error)) return width;
+  if (!randr.queryExtension(display_, &event, &error)) return screen;
+  // The monitors the desktop is split into (xrandr --setmonitor among
+  // them); a server older than RandR 1.5 has none to give.
+  if (randr.getMonitors != nullptr) {
+    int count = 0;
+    if (XRRMonitorInfo* monitors = randr.getMonitors(display_, root_, True, &count)) {
+      const XRRMonitorInfo* chosen = nullptr;
+      for (int i = 0; i < count; ++i) {
+        if (monitors[i].width <= 0) continue;
+        if (chosen == nullptr || (monitors[i].primary && !chosen->primary)) chosen = &monitors[i];
+      }
+      const Monitor found =
+          chosen != nullptr ? Monitor{chosen->x, chosen->y, chosen->width} : screen;
+      randr.freeMonitors(monitors);
+      if (chosen != nullptr) return found;
+    }
+  }
   XRRScreenResources* resources = randr.getScreenResourcesCurrent(display_, root_);
-  if (resources == nullptr) return width;
-  const auto crtcWidth = [&](RRCrtc crtc) -> std::int32_t {
-    if (crtc == None) return 0;
+  if (resources == nullptr) return screen;
+  const auto crtcMonitor = [&](RRCrtc crtc) -> Monitor {
+    if (crtc == None) return {};
     XRRCrtcInfo* info = randr.getCrtcInfo(display_, resources, crtc);
-    if (info == nullptr) return 0;
-    const std::int32_t shown = info->mode != None ? static_cast<std::int32_t>(info->width) : 0;
+    if (info == nullptr) return {};
+    const Monitor shown = info->mode != None
+                              ? Monitor{info->x, info->y, static_cast<std::int32_t>(info->width)}
+                              : Monitor{};
     randr.freeCrtcInfo(info);
     return shown;
   };
-  std::int32_t found = 0;
+  Monitor found{};
   if (const RROutput primary = randr.getOutputPrimary(display_, root_); primary != None) {
     if (XRROutputInfo* output = randr.getOutputInfo(display_, resources, primary)) {
-      found = crtcWidth(output->crtc);
+      found = crtcMonitor(output->crtc);
       randr.freeOutputInfo(output);
     }
   }
-  for (int i = 0; found == 0 && i < resources->ncrtc; ++i) found = crtcWidth(resources->crtcs[i]);
+  for (int i = 0; found.width <= 0 && i < resources->ncrtc; ++i) {
+    found = crtcMonitor(resources->crtcs[i]);
+  }
   randr.freeScreenResources(resources);
-  return found > 0 ? found : width;
+  return found.width > 0 ? found : screen;
 }
 
 bool Connection::WindowManagerRuns() const {

@@ -28,9 +28,15 @@ enum AtomName {
   kAtomCount
 };
 
+// A monitor's top-left corner in root pixels, and its width.
+struct Monitor {
+  std::int32_t x = 0, y = 0, width = 0;
+};
+
 class Connection {
  public:
   // Opens the display DISPLAY names; nullptr when there is none to open.
+  // Nothing but the program's own line reaches standard error.
   static std::unique_ptr<Connection> Open();
   ~Connection();
   Connection(const Connection&) = delete;
@@ -47,9 +53,10 @@ class Connection {
   // desktops go by.
   double TwipsPerPixel() const;
 
-  // Width in pixels of the primary monitor: RandR's primary output, else
-  // the first CRTC that shows something, else the whole screen.
-  std::int32_t PrimaryMonitorWidth() const;
+  // The primary monitor: RandR's primary monitor, else its first; on a
+  // server without monitors the primary output's CRTC, else the first CRTC
+  // that shows something; else the whole screen.
+  Monitor PrimaryMonitor() const;
 
   // Whether an EWMH window manager runs now. Its check window can outlive
   // it (after a kill), so the window must name itself too.
@@ -76,6 +83,9 @@ class Connection {
   ::Atom atoms_[kAtomCount] = {};
   bool hasShape_ = false;
 };
+
+// The program's one line on standard error when it has no display.
+void SayNoDisplay();
 
 // Nanoseconds of the monotonic clock.
 std::int64_t MonotonicNow();

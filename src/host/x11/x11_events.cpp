@@ -87,6 +87,14 @@ void X11Window::OnEvent(const XEvent& event) {
     case ClientMessage:
       OnClientMessage(event.xclient);
       break;
+    case DestroyNotify:
+      // Destroyed by another client: the program ends without saving, as
+      // when the window is closed.
+      if (event.xdestroywindow.window == id_) {
+        id_ = None;
+        host_.Quit(0);
+      }
+      break;
     default:
       break;
   }
@@ -107,7 +115,7 @@ void X11Window::OnButtonPress(const XButtonEvent& press) {
   const std::int16_t button = ButtonCode(press.button);
   if (button == 0) return;
   const bool doubleClick = clicks_.Press(press.button, static_cast<std::uint32_t>(press.time),
-                                         press.x_root, press.y_root);
+                                         press.x_root, press.y_root, host_.DoubleClick());
   if (button == 1)
     press_ = Press{press.x_root, press.y_root, press.x_root - press.x, press.y_root - press.y};
   if (doubleClick) {

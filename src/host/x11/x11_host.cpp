@@ -17,8 +17,19 @@ X11Host::X11Host(Connection& connection) : connection_(connection) {
   host::Attempt([&] { modulePath_ = ModulePath(); });
 }
 
+// The screen the logic places the face on at a first start is the primary
+// monitor: where it sets the window until showing it counts from that
+// monitor's top-left corner (see X11Window::Show).
 float X11Host::ScreenWidth() {
-  return host::ToSingle(connection_.PrimaryMonitorWidth() * twipsPerPixel_);
+  const Monitor monitor = connection_.PrimaryMonitor();
+  screenOrigin_ = {monitor.x, monitor.y};
+  return host::ToSingle(monitor.width * twipsPerPixel_);
+}
+
+std::optional<win::POINT> X11Host::TakeScreenOrigin() {
+  const std::optional<win::POINT> origin = screenOrigin_;
+  screenOrigin_.reset();
+  return origin;
 }
 
 host::Window& X11Host::CreateForm(const host::WindowSettings& settings,
@@ -58,6 +69,8 @@ X11Window* X11Host::FirstWindow() {
 int X11Host::Run() {
   // Nothing to wait for when no window came up: that start showed nothing.
   if (FirstWindow() == nullptr) return 1;
+  // Asked once the window is on its way, so that the start waits for none of it.
+  WatchDesktopSettings();
   for (;;) WaitAndDispatch();
 }
 
@@ -83,6 +96,10 @@ void X11Host::WaitAndDispatch() {
 }
 
 void X11Host::Dispatch(XEvent& event) {
+  if (settingsOwner_ != None && event.xany.window == settingsOwner_) {
+    OnDesktopSettings(event);
+    return;
+  }
   for (const auto& window : windows_) {
     if (window->Id() == event.xany.window) {
       window->OnEvent(event);

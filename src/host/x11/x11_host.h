@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "host/host.h"
@@ -50,8 +51,19 @@ class X11Host final : public host::Host {
                            host::WindowEvents& events) override;
   [[noreturn]] void End() override { Quit(0); }
 
+  // The primary monitor's top-left corner once the screen's width was
+  // asked, for the window to be shown there; asked once.
+  std::optional<win::POINT> TakeScreenOrigin();
+
+  // The desktop's double-click (x11_xsettings.cpp): its XSETTINGS
+  // manager's, followed as it changes, else Windows' defaults.
+  const DoubleClickRule& DoubleClick() const { return doubleClick_; }
+
  private:
   void Dispatch(XEvent& event);
+  void WatchDesktopSettings();
+  void ReadDesktopSettings();
+  void OnDesktopSettings(const XEvent& event);
 
   Connection& connection_;
   bool prevInstance_ = false;
@@ -59,6 +71,10 @@ class X11Host final : public host::Host {
   host::Text modulePath_;  // empty if unknown
   ProfileWrites writes_;
   std::vector<std::unique_ptr<X11Window>> windows_;
+  DoubleClickRule doubleClick_ = DoubleClickRule::Windows();
+  std::optional<win::POINT> screenOrigin_;
+  ::Window settingsOwner_ = None;  // the XSETTINGS manager's window
+  ::Atom settingsProperty_ = None;
 };
 
 }  // namespace x11

@@ -1,17 +1,26 @@
 #include "host/x11/x11_input.h"
 
-#include <cstdlib>
-
 namespace x11 {
 
-bool DoubleClicks::Press(unsigned button, std::uint32_t time, std::int32_t x, std::int32_t y) {
+DoubleClickRule DoubleClickRule::Desktop(const DesktopDoubleClick& desktop) {
+  DoubleClickRule rule = Windows();
+  if (desktop.timeMs) rule.timeMs = *desktop.timeMs;
+  if (desktop.distance) rule.before = rule.after = *desktop.distance;
+  return rule;
+}
+
+bool DoubleClicks::Press(unsigned button, std::uint32_t time, std::int32_t x, std::int32_t y,
+                         const DoubleClickRule& rule) {
   if (button != 1) {
     armed_ = false;
     return false;
   }
+  // Positions are 16-bit, so the differences can't overflow.
+  const auto near = [&](std::int32_t at, std::int32_t first) {
+    return at - first >= -rule.before && at - first <= rule.after;
+  };
   // Unsigned: the server's clock wraps after 49 days.
-  const bool completes = armed_ && time - time_ <= kTimeMs && std::abs(x - x_) <= kDistance &&
-                         std::abs(y - y_) <= kDistance;
+  const bool completes = armed_ && time - time_ < rule.timeMs && near(x, x_) && near(y, y_);
   armed_ = !completes;
   time_ = time;
   x_ = x;

@@ -4,19 +4,33 @@
 
 #include <cstdint>
 
+#include "host/x11/x11_desktop.h"
+
 namespace x11 {
 
-// Two presses of the left button within 500 ms and 4 pixels of each other
-// make a double-click, Windows' defaults. Times are the X server's (in
-// milliseconds, wrapping at 32 bits), positions root pixels. The second
-// press of a double-click starts nothing: the press after it counts anew.
+// What makes two presses of the left button a double-click: the second
+// comes less than timeMs after the first, and on each axis from `before`
+// pixels before the first press to `after` pixels after it.
+struct DoubleClickRule {
+  std::uint32_t timeMs;
+  std::int32_t before, after;
+
+  // Windows' defaults: 500 ms and a 4 x 4 rectangle centred on the first
+  // press (its right and bottom edges outside it).
+  static constexpr DoubleClickRule Windows() { return {500, 2, 1}; }
+  // The desktop's settings where it has them (its distance counts either
+  // way, as GTK and Qt read it), Windows' defaults for the rest.
+  static DoubleClickRule Desktop(const DesktopDoubleClick& desktop);
+};
+
+// Times are the X server's (in milliseconds, wrapping at 32 bits),
+// positions root pixels. The second press of a double-click starts nothing:
+// the press after it counts anew.
 class DoubleClicks {
  public:
-  static constexpr std::uint32_t kTimeMs = 500;
-  static constexpr std::int32_t kDistance = 4;
-
   // True when this press completes a double-click.
-  bool Press(unsigned button, std::uint32_t time, std::int32_t x, std::int32_t y);
+  bool Press(unsigned button, std::uint32_t time, std::int32_t x, std::int32_t y,
+             const DoubleClickRule& rule = DoubleClickRule::Windows());
 
  private:
   bool armed_ = false;  // the last press was a first left press

@@ -103,8 +103,9 @@ void X11Window::Create(const host::WindowSettings& settings) {
   // painting one first would flicker.
   attributes.background_pixmap = None;
   attributes.border_pixel = 0;
-  attributes.event_mask =
-      ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask | VisibilityChangeMask;
+  // StructureNotifyMask: a window destroyed by another client is learnt of.
+  attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
+                          VisibilityChangeMask | StructureNotifyMask;
   id_ = XCreateWindow(display_, connection_.root(), left_, top_, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                       CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
@@ -226,6 +227,10 @@ void X11Window::MakeImage() {
       static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
   if (image_->data == nullptr) host::Fail();
   imageOwnsPixels_ = true;
+  // Pixels that are colour-map cells (8-bit PseudoColor and the like).
+  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+    cells_ = CellsForPicture(display_, screen, imagePixels_.data(), imagePixels_.size());
+  }
 }
 
 win::WindowHandle X11Window::Handle() {
@@ -261,9 +266,10 @@ void X11Window::Put(const host::PixelBox& box) {
             nextPixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(ClientWidth()) +
                         static_cast<std::size_t>(x)];
         XPutPixel(image_, x, y,
-                  Channel((p >> 16) & 0xFF, visual->red_mask) |
-                      Channel((p >> 8) & 0xFF, visual->green_mask) |
-                      Channel(p & 0xFF, visual->blue_mask));
+                  !cells_.Empty() ? cells_.Pixel(p)
+                                  : Channel((p >> 16) & 0xFF, visual->red_mask) |
+                                        Channel((p >> 8) & 0xFF, visual->green_mask) |
+                                        Channel(p & 0xFF, visual->blue_mask));
       }
     }
   }
@@ -303,6 +309,10 @@ void X11Window::MoveTo(std::int32_t left, std::int32_t top) {
 
 void X11Window::Show() {
   CheckAlive();
+  // Placed on the primary monitor: the position counted from its corner.
+  if (const auto origin = host_.TakeScreenOrigin(); origin && !mapped_) {
+    MoveTo(left_ + origin->x, top_ + origin->y);
+  }
   XMapWindow(display_, id_);
   mapped_ = true;
 }

@@ -13,6 +13,7 @@
 #include "host/shared/canvas.h"
 #include "host/x11/x11_display.h"
 #include "host/x11/x11_input.h"
+#include "host/x11/x11_palette.h"
 #include "host/x11/x11_regions.h"
 
 namespace x11 {
@@ -96,6 +97,7 @@ class X11Window final : public host::Canvas {
   GC gc_ = nullptr;
   XImage* image_ = nullptr;       // over next_, or its own pixels where the visual needs
   bool imageOwnsPixels_ = false;  // converted pixel by pixel
+  NearestCells cells_;            // where the visual's pixels are colour-map cells
   std::vector<std::uint32_t> imagePixels_, nextPixels_;
   bool mapped_ = false;
   bool above_ = false;

@@ -17,7 +17,7 @@ struct Press {
   std::int32_t x, y;
 };
 
-TEST(DoubleClicks, TwoLeftPressesWithin500MsAnd4PixelsMakeOne) {
+TEST(DoubleClicks, WindowsRuleIs500MsAndA4By4RectangleCentredOnTheFirstPress) {
   struct Case {
     const char* name;
     std::vector<Press> presses;
@@ -25,16 +25,22 @@ TEST(DoubleClicks, TwoLeftPressesWithin500MsAnd4PixelsMakeOne) {
   };
   const Case cases[] = {
       {"quick, same place", {{1, 1000, 50, 50}, {1, 1100, 50, 50}}, {false, true}},
-      {"500 ms apart", {{1, 1000, 50, 50}, {1, 1500, 50, 50}}, {false, true}},
-      {"501 ms apart", {{1, 1000, 50, 50}, {1, 1501, 50, 50}}, {false, false}},
-      {"4 pixels off both ways", {{1, 1000, 50, 50}, {1, 1100, 54, 46}}, {false, true}},
-      {"5 pixels off", {{1, 1000, 50, 50}, {1, 1100, 55, 50}}, {false, false}},
-      {"5 pixels up", {{1, 1000, 50, 50}, {1, 1100, 50, 45}}, {false, false}},
+      {"499 ms apart", {{1, 1000, 50, 50}, {1, 1499, 50, 50}}, {false, true}},
+      {"500 ms apart", {{1, 1000, 50, 50}, {1, 1500, 50, 50}}, {false, false}},
+      {"2 pixels left and up", {{1, 1000, 50, 50}, {1, 1100, 48, 48}}, {false, true}},
+      {"1 pixel right and down", {{1, 1000, 50, 50}, {1, 1100, 51, 51}}, {false, true}},
+      {"2 pixels right", {{1, 1000, 50, 50}, {1, 1100, 52, 50}}, {false, false}},
+      {"2 pixels down", {{1, 1000, 50, 50}, {1, 1100, 50, 52}}, {false, false}},
+      {"3 pixels left", {{1, 1000, 50, 50}, {1, 1100, 47, 50}}, {false, false}},
+      {"3 pixels up", {{1, 1000, 50, 50}, {1, 1100, 50, 47}}, {false, false}},
       {"the press after a double-click counts anew",
        {{1, 1000, 50, 50}, {1, 1100, 50, 50}, {1, 1200, 50, 50}, {1, 1300, 50, 50}},
        {false, true, false, true}},
       {"a late second press starts a pair of its own",
        {{1, 1000, 50, 50}, {1, 1600, 50, 50}, {1, 1900, 51, 51}},
+       {false, false, true}},
+      {"the rectangle goes with the newest first press",
+       {{1, 1000, 50, 50}, {1, 1100, 53, 50}, {1, 1200, 54, 50}},
        {false, false, true}},
       {"another button between",
        {{1, 1000, 50, 50}, {3, 1050, 50, 50}, {1, 1100, 50, 50}},
@@ -51,6 +57,36 @@ TEST(DoubleClicks, TwoLeftPressesWithin500MsAnd4PixelsMakeOne) {
     std::vector<bool> seen;
     for (const Press& p : c.presses) seen.push_back(clicks.Press(p.button, p.time, p.x, p.y));
     EXPECT_EQ(seen, c.doubleClicks);
+  }
+}
+
+TEST(DoubleClicks, TheDesktopsTimeAndDistanceEitherWayCountWhereItHasThem) {
+  const struct {
+    const char* name;
+    x11::DesktopDoubleClick desktop;
+    Press second;  // after a first press at 1000 ms, (50, 50)
+    bool doubleClick;
+  } cases[] = {
+      {"nothing set: Windows' rule", {}, {1, 1499, 48, 51}, true},
+      {"nothing set: 2 pixels right is out", {}, {1, 1100, 52, 50}, false},
+      {"a longer time", {1200, {}}, {1, 2199, 50, 50}, true},
+      {"a longer time ends", {1200, {}}, {1, 2200, 50, 50}, false},
+      {"a longer time keeps Windows' rectangle", {1200, {}}, {1, 1100, 52, 50}, false},
+      {"a shorter time", {200, {}}, {1, 1250, 50, 50}, false},
+      {"5 pixels either way", {{}, 5}, {1, 1100, 55, 45}, true},
+      {"6 pixels is out", {{}, 5}, {1, 1100, 44, 50}, false},
+      {"5 pixels keeps Windows' time", {{}, 5}, {1, 1500, 50, 50}, false},
+      {"distance 0: the same pixel", {{}, 0}, {1, 1100, 50, 50}, true},
+      {"distance 0: a pixel off is out", {{}, 0}, {1, 1100, 49, 50}, false},
+      {"both", {3000, 10}, {1, 2000, 58, 42}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const x11::DoubleClickRule rule = x11::DoubleClickRule::Desktop(c.desktop);
+    DoubleClicks clicks;
+    EXPECT_FALSE(clicks.Press(1, 1000, 50, 50, rule));
+    EXPECT_EQ(clicks.Press(c.second.button, c.second.time, c.second.x, c.second.y, rule),
+              c.doubleClick);
   }
 }
 
