@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <type_traits>
 
 namespace x11 {
@@ -30,6 +31,9 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "WM_S0",  // the default screen's number goes in its place
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
     "UTF8_STRING",
@@ -83,6 +87,10 @@ Connection::Connection(::Display* display)
   XSetErrorHandler(NoteError);
   XSetIOErrorHandler(ConnectionLost);
   XInternAtoms(display_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
+  if (screen_ != 0) {
+    const std::string selection = "WM_S" + std::to_string(screen_);
+    atoms_[kWmScreenSelection] = XInternAtom(display_, selection.c_str(), False);
+  }
   int event = 0;
   int error = 0;
   hasShape_ = XShapeQueryExtension(display_, &event, &error) != 0;

@@ -83,6 +83,9 @@ void X11Host::WaitAndDispatch() {
 
 void X11Host::Dispatch(XEvent& event) {
   for (const auto& window : windows_) {
+    if (window->OnManagerEvent(event)) return;
+  }
+  for (const auto& window : windows_) {
     if (window->Id() == event.xany.window) {
       window->OnEvent(event);
       return;
