@@ -30,6 +30,11 @@ def first_start_top_centre(desk):
            f"settings file: {desk.read_ini()!r}")
 
 
+# fluxbox moves a window asked for near the top or left edge to (0, 0) when
+# it first maps it: the first start's place is asked for once more.
+case(first_start_top_centre, variants=("x11-fluxbox",))
+
+
 @case
 def saved_position_is_restored(desk):
     """A saved position places the window; saving again writes the same texts."""

@@ -13,6 +13,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 # Wine's error messages go to each start's wine-N.log (FACE_WINEDEBUG asks
@@ -433,6 +434,7 @@ class X11Desk(Desk):
         self.env.update(HOME=home)
         self.install(exe, FOLDER_NAME)
         self.manager = None
+        self.runtime = None
         self.manager_starts = 0
         if window_manager:
             self.start_window_manager(window_manager)
@@ -460,10 +462,12 @@ class X11Desk(Desk):
         home = os.path.join(self.dir, f"{name}-{self.manager_starts}-home")
         env = dict(self.env, HOME=home, QT_QPA_PLATFORM="xcb", GSETTINGS_BACKEND="memory")
         for variable, folder in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
-                                 ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state"),
-                                 ("XDG_RUNTIME_DIR", "runtime")):
+                                 ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state")):
             env[variable] = os.path.join(home, folder)
             os.makedirs(env[variable], mode=0o700, exist_ok=True)
+        # Sockets go there: a short path, as a socket's name is at most 107 bytes.
+        self.runtime = tempfile.mkdtemp(prefix="face-wm-")
+        env["XDG_RUNTIME_DIR"] = self.runtime
         command = [arg.replace("{home}", home) for arg in command]
         if name == "i3":
             with open(os.path.join(home, "i3.config"), "w") as f:
@@ -485,7 +489,7 @@ class X11Desk(Desk):
                        timeout=90)
 
     def placed(self, where, size=None):
-        # Some managers (GNOME's line, KWin, IceWM) keep a window the program places or
+        # GNOME's line and KWin keep a window the program places or
         # moves wholly on the screen; only the user's own moves may leave it.
         if self.window_manager not in KEEP_ON_SCREEN:
             return where
@@ -499,6 +503,9 @@ class X11Desk(Desk):
             os.killpg(self.manager.pid, signal.SIGKILL)
             self.manager.wait()
         self.manager = None
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        self.runtime = None
 
     def close(self):
         self.stop_window_manager()
@@ -680,7 +687,7 @@ MANAGERS = {
     "icewm": (["icewm"], False),
 }
 CI_MANAGERS = ("openbox", "xfwm4", "metacity")
-KEEP_ON_SCREEN = {"metacity", "mutter", "kwin_x11", "icewm"}
+KEEP_ON_SCREEN = {"metacity", "mutter", "kwin_x11"}
 MANAGED = tuple(f"x11-{name}" for name in CI_MANAGERS)  # their variants
 
 # Where each case runs: the Windows program under Wine, the Linux program
