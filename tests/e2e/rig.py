@@ -478,6 +478,7 @@ class X11Desk(Desk):
         # A group of its own: dbus-run-session's bus ends with the manager.
         self.manager = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
                                         start_new_session=True)
+        self.manager_session = session
         self.processes.append(self.manager)
         self.window_manager = name
 
@@ -500,7 +501,27 @@ class X11Desk(Desk):
     def stop_window_manager(self):
         """Ends the window manager and whatever it started."""
         if self.manager is not None and self.manager.poll() is None:
-            os.killpg(self.manager.pid, signal.SIGKILL)
+            if self.manager_session:
+                # dbus-run-session ends its bus (which left the group) once
+                # the manager it ran has ended.
+                try:
+                    with open(f"/proc/{self.manager.pid}/task/{self.manager.pid}/children") as f:
+                        children = [int(pid) for pid in f.read().split()]
+                except OSError:
+                    children = []
+                for pid in children:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                try:
+                    self.manager.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+            try:
+                os.killpg(self.manager.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
             self.manager.wait()
         self.manager = None
         if self.runtime:
