@@ -437,7 +437,11 @@ class X11Desk(Desk):
         self.runtime = None
         self.manager_starts = 0
         if window_manager:
-            self.start_window_manager(window_manager)
+            try:
+                self.start_window_manager(window_manager)
+            except BaseException:
+                self.close()  # no case will: the desk never came up
+                raise
 
     def install(self, exe, folder_name):
         """Copies the program into drive/opt/folder_name (bytes for a name
