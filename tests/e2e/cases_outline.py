@@ -5,8 +5,8 @@ import signal
 import subprocess
 import sys
 
-from rig import (FACE_H, FACE_W, ON_FACE, TPP, CaseFailed, case, double_click_and_wait,
-                 expect, ini_text, load_face, wait_for)
+from rig import (FACE_H, FACE_W, MANAGED, ON_FACE, TPP, CaseFailed, case,
+                 double_click_and_wait, expect, ini_text, load_face, wait_for)
 
 
 EYES = ((59, 133), (116, 132))
@@ -20,10 +20,15 @@ START_INI = ini_text(START[1] * TPP, START[0] * TPP)
 # coordinates), after a first line "ready" once it is on the screen.
 BACKDROP_SCRIPT = r"""
 import sys, tkinter
-log, geometry, colour = sys.argv[1:]
+log, geometry, colour, managed = sys.argv[1:]
 root = tkinter.Tk()
 root.title("backdrop")
-root.overrideredirect(True)
+# Under a window manager a desktop window, as a desktop's own is: composited
+# managers draw override-redirect windows above the others.
+if managed == "1":
+    root.attributes("-type", "desktop")
+else:
+    root.overrideredirect(True)
 root.geometry(geometry)
 root.configure(background=colour)
 out = open(log, "a")
@@ -42,7 +47,8 @@ def show_backdrop(desk, left, top, width, height):
     log = os.path.join(desk.dir, "backdrop-presses.txt")
     colour = "#%02x%02x%02x" % BACKDROP
     desk.processes.append(subprocess.Popen(
-        [sys.executable, "-c", BACKDROP_SCRIPT, log, f"{width}x{height}+{left}+{top}", colour],
+        [sys.executable, "-c", BACKDROP_SCRIPT, log, f"{width}x{height}+{left}+{top}", colour,
+         "1" if desk.window_manager else "0"],
         env=desk.env))
     wait_for(lambda: os.path.exists(log) and read_presses(log)[:1] == ["ready"], 30,
              "the backdrop window")
@@ -167,7 +173,7 @@ def drags_move_the_face_by_the_distance_and_the_double_click_saves_there(desk):
     x, y = START
     for (gx, gy), (dx, dy) in DRAGS:
         drag(desk, 1, (x + gx, y + gy), (dx, dy))
-        x, y = x + dx, y + dy
+        x, y = desk.placed((x + dx, y + dy))
         desk.wait_geometry(window, (x, y, FACE_W, FACE_H))
     expect(desk.read_ini() == START_INI, f"a drag wrote the settings file: {desk.read_ini()!r}")
     double_click_and_wait(desk, process, window)
@@ -277,9 +283,9 @@ HAND_WRITTEN_INI = b"; placed by hand\r\n[Vorlane Skellup]\r\n\r\nTop = 1500\r\n
 # (None: whatever a signal's end gives).
 CLOSINGS = [
     ("wm_delete_window", close_as_a_window_manager, HAND_WRITTEN_INI,
-     ("wine", "x11", "x11-openbox"), 0),
+     ("wine", "x11", *MANAGED), 0),
     # Without a window manager only Wine itself knows Alt+F4.
-    ("alt_f4", close_with_alt_f4, HAND_WRITTEN_INI, ("wine", "x11-openbox"), 0),
+    ("alt_f4", close_with_alt_f4, HAND_WRITTEN_INI, ("wine", *MANAGED), 0),
     ("taskkill", close_with_taskkill, None, ("wine",), 0),
     ("sigterm", close_with_signal(signal.SIGTERM), HAND_WRITTEN_INI, ("x11",), None),
     ("sigint", close_with_signal(signal.SIGINT), None, ("x11",), None),

@@ -126,6 +126,7 @@ def end_by_double_click(desk, process, where):
 def place_and_save(desk, content, where, size=(FACE_W, FACE_H), tpp=TPP):
     """Starts with this settings file, checks where the window came up, ends
     the program with a double-click and checks what it saved."""
+    where = desk.placed(where, size)
     set_ini(desk, content)
     process, _ = start_at(desk, where, size, f"with {content!r}")
     end_by_double_click(desk, process, where)

@@ -17,11 +17,22 @@ def first_start_top_centre(desk):
     state = desk.net_wm_state(window)
     expect(all(f"_NET_WM_STATE_{s}" in state for s in ("ABOVE", "SKIP_TASKBAR", "SKIP_PAGER")),
            f"window state: {state}")
+    if desk.host == "x11":
+        kind = desk.x("xprop", "-id", window, "_NET_WM_WINDOW_TYPE", check=False).stdout
+        expect(kind.split("=")[-1].split() == ["_NET_WM_WINDOW_TYPE_UTILITY"],
+               f"window type: {kind}")
+        expect(desk.frame(window) == (874, 0, FACE_W, FACE_H),
+               f"a frame of {desk.frame(window)} round the face at (874, 0)")
     points = ((ON_FACE[0], ON_FACE[1]), (86, 60), (30, 150), (140, 150))
     desk.wait_picture(wrong_face_pixels((874, 0), points), "the face shown", "shown")
     double_click_and_wait(desk, process, window)
     expect(desk.read_ini() == saved_text(desk, 0, 874 * TPP),
            f"settings file: {desk.read_ini()!r}")
+
+
+# fluxbox moves a window asked for near the top or left edge to (0, 0) when
+# it first maps it: the first start's place is asked for once more.
+case(first_start_top_centre, variants=("x11-fluxbox",))
 
 
 @case

@@ -48,6 +48,10 @@ def face_stays_above_a_window_raised_over_it(desk):
         out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^cover$")
         for other in out.stdout.split():
             desk.xdotool("windowraise", other)
+            # Another program's window active too: KWin can hide the
+            # utility windows of programs that are not.
+            if desk.window_manager:
+                desk.xdotool("windowactivate", "--sync", other)
         desk.wait_picture(wrong_face_pixels(START, covered), f"the face above, raise {attempt}",
                           f"raised-{attempt}")
     expect(process.poll() is None, f"the program ended with {process.poll()}")

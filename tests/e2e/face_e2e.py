@@ -5,7 +5,7 @@ program under Wine, the Linux program natively.
     face_e2e.py --list HOST | --list-slow HOST    names the cases of a host (wine, x11)
     face_e2e.py prefix --work DIR                 makes the Wine prefix the Wine cases copy
     face_e2e.py VARIANT.CASE --exe FILE --work DIR
-                                                  runs one case (VARIANT: wine, x11, x11-openbox)
+                                                  runs one case (VARIANT: wine, x11, x11-MANAGER)
 
 Cases live in the cases_*.py files beside this one. A failing case says what
 it saw and where its screenshots are; a passing one removes its prefix copy.
@@ -43,13 +43,14 @@ def main():
     if args.case == "prefix":
         rig.make_base_prefix(os.path.join(args.work, "base-prefix"))
         return 0
-    if args.case not in rig.CASES:
+    function = rig.find_case(args.case or "")
+    if function is None:
         parser.error(f"no case {args.case}")
     variant, name = args.case.split(".", 1)
     started = time.monotonic()
     with rig.make_desk(variant, args.case, os.path.abspath(args.exe), args.work) as desk:
         try:
-            rig.CASES[args.case](desk)
+            function(desk)
         except rig.CaseFailed as failure:
             print(f"FAILED {args.case}: {failure}")
             print(f"screenshots and logs: {desk.dir}")

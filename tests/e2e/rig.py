@@ -10,8 +10,10 @@ condition, never a bare sleep.
 
 import os
 import shutil
+import signal
 import subprocess
 import sys
+import tempfile
 import time
 
 # Wine's error messages go to each start's wine-N.log (FACE_WINEDEBUG asks
@@ -222,6 +224,19 @@ class Desk:
         except CaseFailed:
             raise CaseFailed(f"window is at {self.geometry(window)}, wanted {want}") from None
 
+    def frame(self, window):
+        """The rectangle of the window's top-level ancestor: its own, or the
+        frame a window manager put round it."""
+        for _ in range(10):
+            out = self.x("xwininfo", "-tree", "-id", window, check=False).stdout
+            ids = {line.split(":")[0].strip(): line.split(":")[1].split()[0]
+                   for line in out.splitlines() if "window id:" in line}
+            if not ids or ids.get("Parent window id") == ids.get("Root window id"):
+                break
+            window = int(ids["Parent window id"], 16)
+        g = self.geometry(window)
+        return g.get("x"), g.get("y"), g.get("width"), g.get("height")
+
     def net_wm_state(self, window):
         return self.x("xprop", "-id", window, "_NET_WM_STATE", check=False).stdout
 
@@ -281,6 +296,10 @@ class Desk:
                              capture_output=True, text=True, timeout=30)
         if out.returncode != 0:
             raise CaseFailed(f"the damage did not reach the screen: {out.stdout}{out.stderr}")
+
+    def placed(self, where, size=None):
+        """Where a window asked for at where comes up on this desk."""
+        return where
 
     def warm_up(self):
         """Whatever a desktop has running before the user starts the program."""
@@ -419,8 +438,15 @@ class X11Desk(Desk):
         os.makedirs(home)
         self.env.update(HOME=home)
         self.install(exe, FOLDER_NAME)
+        self.manager = None
+        self.runtime = None
+        self.manager_starts = 0
         if window_manager:
-            self.start_window_manager(window_manager)
+            try:
+                self.start_window_manager(window_manager)
+            except BaseException:
+                self.close()  # no case will: the desk never came up
+                raise
 
     def install(self, exe, folder_name):
         """Copies the program into drive/opt/folder_name (bytes for a name
@@ -434,18 +460,86 @@ class X11Desk(Desk):
     def command(self, path, args):
         return [path, *args]
 
-    def start_window_manager(self, name):
-        assert name == "openbox", name
-        log = open(os.path.join(self.dir, "openbox.log"), "wb")
-        self.processes.append(subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                               stdout=log, stderr=subprocess.STDOUT))
+    def start_window_manager(self, name, replace=False):
+        """Starts a window manager of MANAGERS on the display, with a home and
+        XDG folders of its own (replacing the one that owns the screen), and
+        waits until it manages windows."""
+        command, session = MANAGERS[name]
+        if replace and "--replace" not in command:
+            command = [*command, "--replace"]
+        self.manager_starts += 1
+        home = os.path.join(self.dir, f"{name}-{self.manager_starts}-home")
+        env = dict(self.env, HOME=home, QT_QPA_PLATFORM="xcb", GSETTINGS_BACKEND="memory")
+        for variable, folder in (("XDG_CONFIG_HOME", ".config"), ("XDG_DATA_HOME", ".local/share"),
+                                 ("XDG_CACHE_HOME", ".cache"), ("XDG_STATE_HOME", ".local/state")):
+            env[variable] = os.path.join(home, folder)
+            os.makedirs(env[variable], mode=0o700, exist_ok=True)
+        # Sockets go there: a short path, as a socket's name is at most 107 bytes.
+        self.runtime = tempfile.mkdtemp(prefix="face-wm-")
+        env["XDG_RUNTIME_DIR"] = self.runtime
+        command = [arg.replace("{home}", home) for arg in command]
+        if name == "i3":
+            with open(os.path.join(home, "i3.config"), "w") as f:
+                f.write("# i3 config file (v4)\nfont pango:monospace 8\n")
+        if session:
+            command = ["dbus-run-session", "--", *command]
+        log = open(os.path.join(self.dir, f"{name}-{self.manager_starts}.log"), "wb")
+        # A group of its own: dbus-run-session's bus ends with the manager.
+        self.manager = subprocess.Popen(command, env=env, stdout=log, stderr=subprocess.STDOUT,
+                                        start_new_session=True)
+        self.manager_session = session
+        self.processes.append(self.manager)
         self.window_manager = name
 
-        # openbox names itself on the root before it handles maps: a window
-        # mapped in between stays unmapped. Ready is when a window of one's
-        # own comes up under it.
+        # Some managers name themselves on the root before they handle maps
+        # (openbox), or own WM_S0 seconds before (kwin_x11): a window mapped
+        # in between stays unmapped. Ready is when a window of one's own
+        # comes up under it.
         subprocess.run([sys.executable, "-c", WM_READY_SCRIPT], env=self.env, check=True,
-                       timeout=60)
+                       timeout=90)
+
+    def placed(self, where, size=None):
+        # GNOME's line and KWin keep a window the program places or
+        # moves wholly on the screen; only the user's own moves may leave it.
+        if self.window_manager not in KEEP_ON_SCREEN:
+            return where
+        width, height = size or (FACE_W, FACE_H)
+        return (min(max(where[0], 0), self.width - width),
+                min(max(where[1], 0), self.height - height))
+
+    def stop_window_manager(self):
+        """Ends the window manager and whatever it started."""
+        if self.manager is not None and self.manager.poll() is None:
+            if self.manager_session:
+                # dbus-run-session ends its bus (which left the group) once
+                # the manager it ran has ended.
+                try:
+                    with open(f"/proc/{self.manager.pid}/task/{self.manager.pid}/children") as f:
+                        children = [int(pid) for pid in f.read().split()]
+                except OSError:
+                    children = []
+                for pid in children:
+                    try:
+                        os.kill(pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                try:
+                    self.manager.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+            try:
+                os.killpg(self.manager.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            self.manager.wait()
+        self.manager = None
+        if self.runtime:
+            shutil.rmtree(self.runtime, ignore_errors=True)
+        self.runtime = None
+
+    def close(self):
+        self.stop_window_manager()
+        super().close()
 
     def set_dpi(self, dots_per_inch):
         subprocess.run(["xrdb", "-merge"], input=f"Xft.dpi: {dots_per_inch}\n", env=self.env,
@@ -459,7 +553,7 @@ class X11Desk(Desk):
 
 
 # Maps small windows until the window manager manages one; exits 1 if it
-# manages none within 30 s.
+# manages none within 60 s.
 WM_READY_SCRIPT = r"""
 import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
@@ -499,7 +593,7 @@ def managed(window):
     return kind.value == wm_state and count.value > 0
 
 
-deadline = time.monotonic() + 30
+deadline = time.monotonic() + 60
 while time.monotonic() < deadline:
     window = x11.XCreateSimpleWindow(display, root, 0, 0, 10, 10, 0, 0, 0)
     x11.XMapWindow(display, window)
@@ -607,12 +701,31 @@ TPP = 15  # twips per pixel at 96 DPI
 # A point on the face, clear of the eyes, in client pixels.
 ON_FACE = (86, 200)
 
+# The window managers the Linux program is tried under: the command and
+# whether it wants a D-Bus session of its own. The cases that need a window
+# manager run under CI_MANAGERS; the others serve runs by hand
+# (face_e2e.py x11-i3.CASE ...).
+MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], False),
+    "xfwm4": (["xfwm4", "--compositor=off", "--sm-client-disable"], True),
+    "metacity": (["metacity", "--replace", "--sm-disable"], True),
+    "fluxbox": (["fluxbox"], False),
+    "mutter": (["mutter", "--x11", "--replace", "--sm-disable"], True),
+    "kwin_x11": (["kwin_x11", "--replace"], True),
+    "i3": (["i3", "-c", "{home}/i3.config"], False),
+    "awesome": (["awesome"], False),
+    "icewm": (["icewm"], False),
+}
+CI_MANAGERS = ("openbox", "xfwm4", "metacity")
+KEEP_ON_SCREEN = {"metacity", "mutter", "kwin_x11"}
+MANAGED = tuple(f"x11-{name}" for name in CI_MANAGERS)  # their variants
+
 # Where each case runs: the Windows program under Wine, the Linux program
-# natively without a window manager and under openbox.
+# natively without a window manager and under each window manager.
 VARIANTS = {
     "wine": ("wine", None),
     "x11": ("x11", None),
-    "x11-openbox": ("x11", "openbox"),
+    **{f"x11-{name}": ("x11", name) for name in MANAGERS},
 }
 CASES = {}       # "variant.name" -> case function
 # host -> the desk's maker for hosts of other files (wayland_rig.py):
@@ -621,13 +734,15 @@ DESKS = {}
 SLOW_CASES = set()
 
 
-def case(function=None, *, slow=False, hosts=("wine", "x11"), openbox=False, variants=None):
+def case(function=None, *, slow=False, hosts=("wine", "x11"), openbox=False, managers=False,
+         variants=None):
     """Registers an end-to-end case under its function's name for each host
-    it runs on (and under openbox too where a window manager matters), or
-    for the variants named. Slow cases (minutes, not seconds) run only in the
-    soak run."""
+    it runs on (and under the CI window managers too where one matters:
+    managers, or openbox, its older name), or for the variants named. Slow
+    cases (minutes, not seconds) run only in the soak run."""
     def register(f):
-        chosen = variants or (list(hosts) + (["x11-openbox"] if openbox and "x11" in hosts else []))
+        under = list(MANAGED) if (openbox or managers) and "x11" in hosts else []
+        chosen = variants or (list(hosts) + under)
         for variant in chosen:
             name = f"{variant}.{f.__name__}"
             CASES[name] = f
@@ -635,6 +750,17 @@ def case(function=None, *, slow=False, hosts=("wine", "x11"), openbox=False, var
                 SLOW_CASES.add(name)
         return f
     return register(function) if function is not None else register
+
+
+def find_case(name):
+    """The case of a registered name, or of a window manager's variant of a
+    case that runs under openbox; None for none."""
+    if name in CASES:
+        return CASES[name]
+    variant, _, rest = name.partition(".")
+    if variant in VARIANTS and VARIANTS[variant][1]:
+        return CASES.get(f"x11-openbox.{rest}")
+    return None
 
 
 def make_desk(variant, name, exe, work, **extra):

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <type_traits>
 
 #include "host/x11/x11_desktop.h"
@@ -32,6 +33,9 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WM_STATE_SKIP_PAGER",
+    "_NET_WM_WINDOW_TYPE",
+    "_NET_WM_WINDOW_TYPE_UTILITY",
+    "WM_S0",  // the default screen's number goes in its place
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
     "UTF8_STRING",
@@ -119,6 +123,10 @@ std::unique_ptr<Connection> Connection::Open() {
 Connection::Connection(::Display* display)
     : display_(display), screen_(DefaultScreen(display)), root_(RootWindow(display, screen_)) {
   XInternAtoms(display_, const_cast<char**>(kAtomNames), kAtomCount, False, atoms_);
+  if (screen_ != 0) {
+    const std::string selection = "WM_S" + std::to_string(screen_);
+    atoms_[kWmScreenSelection] = XInternAtom(display_, selection.c_str(), False);
+  }
   int event = 0;
   int error = 0;
   hasShape_ = XShapeQueryExtension(display_, &event, &error) != 0;

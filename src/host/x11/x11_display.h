@@ -21,6 +21,9 @@ enum AtomName {
   kNetWmStateAbove,
   kNetWmStateSkipTaskbar,
   kNetWmStateSkipPager,
+  kNetWmWindowType,
+  kNetWmWindowTypeUtility,
+  kWmScreenSelection,  // WM_S<screen>, owned by the window manager
   kNetSupportingWmCheck,
   kMotifWmHints,
   kUtf8String,

@@ -103,6 +103,7 @@ void X11Window::OnEvent(const XEvent& event) {
 void X11Window::TickIfDue(std::int64_t now) {
   if (!ticks_.Due(now)) return;
   if (raiseWanted_) RaiseAbove();
+  if (mapChecks_ > 0) CheckMapped(now);
   Raise([&] { events_.TimerTick(); });
 }
 
@@ -166,6 +167,7 @@ void X11Window::MoveWithPointer() {
 }
 
 void X11Window::OnExpose(const XExposeEvent& expose) {
+  if (placeCheckDue_) CheckPlacement();  // the window is on the screen, placed by now
   exposed_.Include({expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
   if (expose.count > 0) return;  // more of the same series follow
   // Drawing that is not in the persistent image is lost here, as on Windows.

@@ -101,6 +101,9 @@ void X11Host::Dispatch(XEvent& event) {
     return;
   }
   for (const auto& window : windows_) {
+    if (window->OnManagerEvent(event)) return;
+  }
+  for (const auto& window : windows_) {
     if (window->Id() == event.xany.window) {
       window->OnEvent(event);
       return;

@@ -1,6 +1,7 @@
 #include "host/x11/x11_window.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace {
 // _MOTIF_WM_HINTS: flags (decorations given), functions, decorations (none),
 // input mode, status.
 constexpr long kMotifDecorations = 2;
+
+// The face's tick: the map is looked at on the ticks after a start.
+constexpr std::int64_t kTickNs = 70'000'000;
 
 // Pixel bytes of one put: Xlib's output buffer, less room for the request.
 constexpr std::int32_t kPutBytes = 16384 - 64;
@@ -111,6 +115,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
                       CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
   if (id_ == None) host::Fail();
   SetAlive(true);
+  WatchForManagers();
   skipTaskbar_ = !settings.showInTaskbar;
   SetProperties(settings);
   gc_ = XCreateGC(display_, id_, 0, nullptr);
@@ -155,6 +160,12 @@ void X11Window::SetProperties(const host::WindowSettings& settings) {
   hints.initial_state = NormalState;
   XSetWMHints(display_, id_, &hints);
 
+  // A small window of its own that stays around: managers keep such a
+  // utility window floating, untitled and placed where it asks.
+  const ::Atom type = connection_.atom(kNetWmWindowTypeUtility);
+  XChangeProperty(display_, id_, connection_.atom(kNetWmWindowType), XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&type), 1);
+
   const long motif[5] = {kMotifDecorations, 0, 0, 0, 0};
   XChangeProperty(display_, id_, connection_.atom(kMotifWmHints), connection_.atom(kMotifWmHints),
                   32, PropModeReplace, reinterpret_cast<const unsigned char*>(motif), 5);
@@ -197,6 +208,70 @@ void X11Window::WriteState() {
   }
   XChangeProperty(display_, id_, connection_.atom(kNetWmState), XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(states), count);
+}
+
+// A window manager that comes up takes the screen's WM_S selection: XFixes
+// tells of each new owner, at no cost meanwhile.
+void X11Window::WatchForManagers() {
+  int event = 0;
+  int error = 0;
+  if (XFixesQueryExtension(display_, &event, &error) == 0) return;
+  managerEvent_ = event + XFixesSelectionNotify;
+  XFixesSelectSelectionInput(display_, connection_.root(), connection_.atom(kWmScreenSelection),
+                             XFixesSetSelectionOwnerNotifyMask);
+}
+
+bool X11Window::OnManagerEvent(const XEvent& event) {
+  if (managerEvent_ == 0 || event.type != managerEvent_) return false;
+  const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
+  if (notify.selection == connection_.atom(kWmScreenSelection) && notify.owner != None) {
+    OnManagerStarted();
+  }
+  return true;
+}
+
+// A manager that is starting can hold a map back until something else
+// reaches it (openbox), or lose it: the window is looked at a few times,
+// further and further apart, and mapped again while it is not. A new
+// manager is looked at at once.
+void X11Window::WatchMap(std::int64_t first, std::int64_t gap) {
+  mapChecks_ = 5;
+  mapCheckAt_ = first;
+  mapCheckGap_ = gap;
+}
+
+void X11Window::OnManagerStarted() {
+  if (id_ == None || !mapped_) return;
+  const std::int64_t now = MonotonicNow();
+  WatchMap(now, kTickNs);
+  CheckMapped(now);
+}
+
+void X11Window::CheckMapped(std::int64_t now) {
+  if (id_ == None || now < mapCheckAt_) return;
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, id_, &attributes) == 0 || attributes.map_state != IsUnmapped) {
+    mapChecks_ = 0;
+    return;
+  }
+  --mapChecks_;
+  mapCheckAt_ = now + mapCheckGap_;
+  mapCheckGap_ *= 2;
+  // Withdrawn meanwhile: the manager reads where and how it is to be anew.
+  WriteNormalHints();
+  WriteState();
+  placeCheckDue_ = true;
+  XMapWindow(display_, id_);
+}
+
+// Some managers move a window near a screen edge to the edge when they
+// first map it; it is asked once more for its place.
+void X11Window::CheckPlacement() {
+  placeCheckDue_ = false;
+  const PointerSample& sample = Sample();
+  if (sample.originX == left_ && sample.originY == top_) return;
+  XMoveWindow(display_, id_, left_, top_);
+  sample_.reset();
 }
 
 void X11Window::MakeImage() {
@@ -315,6 +390,9 @@ void X11Window::Show() {
   }
   XMapWindow(display_, id_);
   mapped_ = true;
+  placeCheckDue_ = true;
+  const std::int64_t now = MonotonicNow();
+  WatchMap(now + 2 * kTickNs, 2 * kTickNs);
 }
 
 const X11Window::PointerSample& X11Window::Sample() {

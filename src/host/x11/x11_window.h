@@ -49,6 +49,9 @@ class X11Window final : public host::Canvas {
 
   // Events (x11_events.cpp).
   void OnEvent(const XEvent& event);
+  // Whether the event tells of a window manager that took the screen;
+  // one that did shows the window if its map was lost.
+  bool OnManagerEvent(const XEvent& event);
   // Ticks the timer when it is due; how long until it is due next.
   void TickIfDue(std::int64_t now);
   int WaitMs(std::int64_t now) const { return ticks_.WaitMs(now); }
@@ -72,6 +75,11 @@ class X11Window final : public host::Canvas {
   void SetProperties(const host::WindowSettings& settings);
   void WriteNormalHints();
   void WriteState();
+  void WatchForManagers();
+  void OnManagerStarted();
+  void WatchMap(std::int64_t first, std::int64_t gap);
+  void CheckMapped(std::int64_t now);
+  void CheckPlacement();
   void MakeImage();
   void ShowDrawing();
   void Put(const host::PixelBox& box);
@@ -100,6 +108,11 @@ class X11Window final : public host::Canvas {
   NearestCells cells_;            // where the visual's pixels are colour-map cells
   std::vector<std::uint32_t> imagePixels_, nextPixels_;
   bool mapped_ = false;
+  int managerEvent_ = 0;  // XFixes' SelectionNotify, 0 without XFixes
+  int mapChecks_ = 0;     // looks at the map still due, on ticks
+  std::int64_t mapCheckAt_ = 0;
+  std::int64_t mapCheckGap_ = 0;
+  bool placeCheckDue_ = false;  // until the first Expose of a map the program asked for
   bool above_ = false;
   bool skipTaskbar_ = false;
   std::int32_t left_ = 0;  // where the window was last asked to be
