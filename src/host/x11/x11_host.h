@@ -8,6 +8,7 @@
 #include "host/host.h"
 #include "host/x11/x11_display.h"
 #include "host/x11/x11_paths.h"
+#include "host/x11/x11_pointer_bus.h"
 #include "host/x11/x11_window.h"
 
 namespace x11 {
@@ -32,6 +33,8 @@ class X11Host final : public host::Host {
   void WaitAndDispatch();
   // Ends the program with this status, its window closed, saving nothing.
   [[noreturn]] void Quit(int status);
+  // The tick's pointer from X's: the desktop's route where it has a newer one.
+  win::POINT Pointer(win::POINT fromX) { return route_ ? route_->Choose(fromX) : fromX; }
 
   // The host's answers to the logic.
   bool PrevInstance() override { return prevInstance_; }
@@ -53,6 +56,7 @@ class X11Host final : public host::Host {
   double twipsPerPixel_ = 15;
   host::Text modulePath_;  // empty if unknown
   std::vector<std::unique_ptr<X11Window>> windows_;
+  std::unique_ptr<PointerRoute> route_;  // only in a Wayland session that has one
 };
 
 }  // namespace x11
