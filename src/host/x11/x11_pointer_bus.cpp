@@ -16,6 +16,7 @@ namespace {
 
 constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kShell = "org.gnome.Shell";
+constexpr const char* kExtensionUuid = "vorlane-skellup@vorlaneskellup.org";
 constexpr std::uint64_t kCallTimeoutUs = 1'000'000;  // a compositor that hangs can't hold the start
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
@@ -209,18 +210,39 @@ bool PointerRoute::StartGnome() {
                                 "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
                                 "arg0='") +
                             kShell + "'";
+  // The shell tells when an extension is enabled or disabled.
+  const std::string state = std::string(
+                                "type='signal',interface='org.gnome.Shell.Extensions',"
+                                "member='ExtensionStateChanged',path='/org/gnome/Shell',arg0='") +
+                            kExtensionUuid + "'";
   if (sd_.add_match(bus_, nullptr, moved.c_str(), OnMoved, this) < 0 ||
-      sd_.add_match(bus_, nullptr, owner.c_str(), OnOwnerChanged, this) < 0) {
+      sd_.add_match(bus_, nullptr, owner.c_str(), OnOwnerChanged, this) < 0 ||
+      sd_.add_match(bus_, nullptr, state.c_str(), OnExtensionChanged, this) < 0) {
     return false;
   }
-  // Where the extension is enabled it answers at once; where it is not, its
-  // signals start when it is.
-  sdbus::Message* reply = Call(kShell, kRoutePath, kShellInterface, kShellMethod, nullptr);
-  if (reply != nullptr) {
-    Report(reply);
-    sd_.message_unref(reply);
-  }
+  // Where the extension is enabled it answers at once; where it is not, the
+  // shell says when it is.
+  AskShell();
   return true;
+}
+
+void PointerRoute::AskShell() {
+  askShell_ = false;
+  sdbus::Message* reply = Call(kShell, kRoutePath, kShellInterface, kShellMethod, nullptr);
+  if (reply == nullptr) {
+    choice_.Lost();
+    return;
+  }
+  Report(reply);
+  sd_.message_unref(reply);
+}
+
+int PointerRoute::OnExtensionChanged(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  const char* sender = route.sd_.message_get_sender(message);
+  // Asked once the bus's messages are handled, not from within them.
+  if (sender != nullptr && route.owner_ == sender) route.askShell_ = true;
+  return 0;
 }
 
 // The two numbers of a call, a signal or a reply, checked and taken.
@@ -306,6 +328,8 @@ int PointerRoute::OnOwnerChanged(sdbus::Message* message, void* self, sdbus::Err
   if (route.sd_.message_read(message, "sss", &name, &before, &after) < 0) return 0;
   route.Drop();
   if (after != nullptr) route.owner_ = after;
+  // A new shell may have the extension enabled at its start.
+  route.askShell_ = route.desktop_ == Desktop::kGnome && !route.owner_.empty();
   return 0;
 }
 
@@ -340,7 +364,13 @@ void PointerRoute::Serve(const pollfd* fds, int count) {
 void PointerRoute::ProcessAll() {
   if (bus_ == nullptr) return;
   int processed = 1;
-  for (int i = 0; i < 1000 && processed > 0; ++i) processed = sd_.process(bus_, nullptr);
+  for (int i = 0; i < 1000 && processed > 0; ++i) {
+    processed = sd_.process(bus_, nullptr);
+    if (processed == 0 && askShell_) {
+      AskShell();
+      processed = 1;  // the call may have read more in
+    }
+  }
   if (processed < 0) {
     // The bus is gone: X alone answers from now on, and the loop stops
     // waiting on it.

@@ -41,6 +41,8 @@ class PointerRoute {
                std::int32_t rootHeight);
   bool StartKWin();
   bool StartGnome();
+  // Asks the extension where the pointer is: no answer, no route.
+  void AskShell();
   // A method call with a bounded wait; the reply, to unref, or nullptr.
   template <class... Args>
   sdbus::Message* Call(const char* destination, const char* path, const char* interface,
@@ -53,6 +55,7 @@ class PointerRoute {
 
   static int OnCall(sdbus::Message* message, void* self, sdbus::Error* error);
   static int OnMoved(sdbus::Message* message, void* self, sdbus::Error* error);
+  static int OnExtensionChanged(sdbus::Message* message, void* self, sdbus::Error* error);
   static int OnOwnerChanged(sdbus::Message* message, void* self, sdbus::Error* error);
   static int OnConnectionLost(::Display* display);
 
@@ -65,6 +68,7 @@ class PointerRoute {
   std::string scriptFile_;
   bool scriptLoaded_ = false;
   double scale_ = 1;
+  bool askShell_ = false;  // the extension was enabled or disabled
   PointerChoice choice_;
 };
 

@@ -131,20 +131,4 @@ std::optional<win::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, 
   return win::POINT{static_cast<std::int32_t>(*px), static_cast<std::int32_t>(*py)};
 }
 
-void PointerChoice::Reported(win::POINT position) {
-  route_ = position;
-  routeStamp_ = ++clock_;
-}
-
-win::POINT PointerChoice::Choose(win::POINT fromX) {
-  // X's first answer is no move: it may be a place the pointer left long ago.
-  if (!x_) {
-    x_ = fromX;
-  } else if (x_->x != fromX.x || x_->y != fromX.y) {
-    x_ = fromX;
-    xStamp_ = ++clock_;
-  }
-  return route_ && routeStamp_ > xStamp_ ? *route_ : fromX;
-}
-
 }  // namespace x11

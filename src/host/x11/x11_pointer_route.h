@@ -59,25 +59,20 @@ bool IsPositionSignature(std::string_view signature);
 std::optional<win::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, double scale,
                                         std::int32_t rootWidth, std::int32_t rootHeight);
 
-// Which source answers a tick. XQueryPointer's position is asked every tick
-// anyway (with the window's); over X11 windows it changes, elsewhere it
-// stays where the pointer last left X. So whichever changed last is where
-// the pointer is: a route that stops reporting (the extension disabled, the
-// script gone) leaves the ticks to X at the next move over an X window,
-// and a route that is gone answers nothing.
+// Which source answers a tick: the route's last position from its first
+// report until it is gone (the extension disabled, the compositor or the bus
+// gone), X's otherwise. Not "whichever moved last": XWayland moves its own
+// pointer when the real one leaves its windows, after the route's report of
+// the same move.
 class PointerChoice {
  public:
-  void Reported(win::POINT position);
+  void Reported(win::POINT position) { route_ = position; }
   void Lost() { route_.reset(); }
-  // The tick's position from X's; the route's where it moved since X's did.
-  win::POINT Choose(win::POINT fromX);
+  bool HasRoute() const { return route_.has_value(); }
+  win::POINT Choose(win::POINT fromX) const { return route_ ? *route_ : fromX; }
 
  private:
   std::optional<win::POINT> route_;
-  std::uint64_t routeStamp_ = 0;
-  std::optional<win::POINT> x_;
-  std::uint64_t xStamp_ = 0;
-  std::uint64_t clock_ = 0;
 };
 
 }  // namespace x11

@@ -191,7 +191,7 @@ struct Step {
   win::POINT answer;  // for ticks
 };
 
-TEST(PointerChoice, WhicheverMovedLastAnswersTheTick) {
+TEST(PointerChoice, TheRouteAnswersFromItsFirstReportUntilItIsGone) {
   struct Case {
     const char* name;
     std::vector<Step> steps;
@@ -199,44 +199,28 @@ TEST(PointerChoice, WhicheverMovedLastAnswersTheTick) {
   const win::POINT x1{10, 10}, x2{20, 20}, r1{500, 300}, r2{900, 700};
   const Case cases[] = {
       {"no route has said anything: X", {{Step::kTick, x1, x1}, {Step::kTick, x2, x2}}},
-      {"the route's position before X's first answer",
-       {{Step::kReport, r1, {}}, {Step::kTick, x1, r1}}},
-      {"over the desktop X stays, the route moves",
+      {"the route's last position",
        {{Step::kTick, x1, x1},
         {Step::kReport, r1, {}},
         {Step::kTick, x1, r1},
         {Step::kReport, r2, {}},
         {Step::kTick, x1, r2},
         {Step::kTick, x1, r2}}},
-      {"back over an X window, X moves after the route's last",
-       {{Step::kTick, x1, x1},
-        {Step::kReport, r1, {}},
-        {Step::kTick, x1, r1},
-        {Step::kTick, x2, x2},
-        {Step::kTick, x2, x2}}},
-      {"a route that stopped reporting leaves the ticks to X at its next move",
+      // Leaving an X window, XWayland moves its pointer somewhere of its own
+      // after the route told where the real one went.
+      {"X moving after the route's report", {{Step::kReport, r1, {}}, {Step::kTick, x2, r1}}},
+      {"a route that is gone answers nothing",
        {{Step::kReport, r1, {}},
         {Step::kTick, x1, r1},
-        {Step::kTick, x1, r1},
-        {Step::kTick, x2, x2},
-        {Step::kTick, x1, x1}}},
-      {"a route that is gone answers nothing",
-       {{Step::kTick, x1, x1},
-        {Step::kReport, r1, {}},
-        {Step::kTick, x1, r1},
         {Step::kLost, {}, {}},
-        {Step::kTick, x1, x1}}},
+        {Step::kTick, x1, x1},
+        {Step::kTick, x2, x2}}},
       {"and counts again once it reports",
        {{Step::kReport, r1, {}},
         {Step::kLost, {}, {}},
         {Step::kTick, x1, x1},
         {Step::kReport, r2, {}},
         {Step::kTick, x1, r2}}},
-      {"asked twice in one tick, the same answer",
-       {{Step::kTick, x1, x1},
-        {Step::kReport, r1, {}},
-        {Step::kTick, x1, r1},
-        {Step::kTick, x1, r1}}},
   };
   for (const Case& c : cases) {
     x11::PointerChoice choice;
