@@ -33,7 +33,7 @@ class X11Host final : public host::Host {
   void WaitAndDispatch();
   // Ends the program with this status, its window closed, saving nothing.
   [[noreturn]] void Quit(int status);
-  // The tick's pointer from X's: the desktop's route where it has a newer one.
+  // The tick's pointer: the desktop's route's while it has one, else X's.
   win::POINT Pointer(win::POINT fromX) { return route_ ? route_->Choose(fromX) : fromX; }
 
   // The host's answers to the logic.
