@@ -10,6 +10,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "host/x11/x11_display.h"
+
 namespace x11 {
 
 namespace {
@@ -105,9 +107,9 @@ std::unique_ptr<PointerRoute> PointerRoute::Start(::Display* display, int screen
   if (sd == nullptr) return nullptr;
   sdbus::Bus* bus = nullptr;
   if (sd->open_user(&bus) < 0) return nullptr;
-  std::unique_ptr<PointerRoute> route(
-      new PointerRoute(*sd, bus, RouteBusName(DisplayString(display)),
-                       DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  std::unique_ptr<PointerRoute> route(new PointerRoute(
+      *sd, bus, RouteBusName(DisplayString(display)), display, RootWindow(display, screen),
+      DisplayWidth(display, screen), DisplayHeight(display, screen)));
   // The name first: a copy that can't have it leaves the script to its owner.
   if (sd->request_name(bus, route->name_.c_str(), 0) < 0) return nullptr;
   if (!route->StartKWin() && !route->StartGnome()) return nullptr;
@@ -118,8 +120,15 @@ std::unique_ptr<PointerRoute> PointerRoute::Start(::Display* display, int screen
 }
 
 PointerRoute::PointerRoute(const sdbus::Library& sd, sdbus::Bus* bus, std::string name,
-                           std::int32_t rootWidth, std::int32_t rootHeight)
-    : sd_(sd), bus_(bus), name_(std::move(name)), rootWidth_(rootWidth), rootHeight_(rootHeight) {}
+                           ::Display* display, ::Window root, std::int32_t rootWidth,
+                           std::int32_t rootHeight)
+    : sd_(sd),
+      bus_(bus),
+      name_(std::move(name)),
+      display_(display),
+      root_(root),
+      rootWidth_(rootWidth),
+      rootHeight_(rootHeight) {}
 
 PointerRoute::~PointerRoute() {
   End();
@@ -189,7 +198,7 @@ bool PointerRoute::StartKWin() {
   }
   if (id < 0) return false;
   for (const std::string& path : {KWinScriptPath6(id), KWinScriptPath5(id)}) {
-    reply = Call(kKWin, path.c_str(), nullptr, "run", nullptr);
+    reply = Call(kKWin, path.c_str(), "org.kde.kwin.Script", "run", nullptr);
     if (reply != nullptr) {
       sd_.message_unref(reply);
       return true;
@@ -285,9 +294,37 @@ void PointerRoute::Report(sdbus::Message* message) {
     }
     if (read <= 0) return;
   }
-  const std::optional<win::POINT> position = RoutePosition(
-      numbers[0], numbers[1], desktop_ == Desktop::kKWin ? scale_ : 1, rootWidth_, rootHeight_);
+  const double scale = desktop_ == Desktop::kKWin ? scale_ : 1;
+  std::optional<win::POINT> position =
+      RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
+  if (!position && RootResized()) {
+    position = RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
+  }
   if (position) choice_.Reported(*position);
+}
+
+// A monitor added grows the root: asked of the server on a position outside
+// it, at most once a second, between ticks.
+bool PointerRoute::RootResized() {
+  const std::int64_t now = MonotonicNow();
+  if (rootAskedAt_ != 0 && now - rootAskedAt_ < 1'000'000'000) return false;
+  rootAskedAt_ = now;
+  ::Window root = None;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (!XGetGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth)) {
+    return false;
+  }
+  const auto w = static_cast<std::int32_t>(width);
+  const auto h = static_cast<std::int32_t>(height);
+  if (w == rootWidth_ && h == rootHeight_) return false;
+  rootWidth_ = w;
+  rootHeight_ = h;
+  return true;
 }
 
 int PointerRoute::OnCall(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {

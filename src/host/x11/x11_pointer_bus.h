@@ -37,8 +37,8 @@ class PointerRoute {
  private:
   enum class Desktop { kKWin, kGnome };
 
-  PointerRoute(const sdbus::Library& sd, sdbus::Bus* bus, std::string name, std::int32_t rootWidth,
-               std::int32_t rootHeight);
+  PointerRoute(const sdbus::Library& sd, sdbus::Bus* bus, std::string name, ::Display* display,
+               ::Window root, std::int32_t rootWidth, std::int32_t rootHeight);
   bool StartKWin();
   bool StartGnome();
   // Asks the extension where the pointer is: no answer, no route.
@@ -51,6 +51,7 @@ class PointerRoute {
   bool UnloadScript();
   void ProcessAll();
   void Report(sdbus::Message* message);
+  bool RootResized();
   void Drop();
 
   static int OnCall(sdbus::Message* message, void* self, sdbus::Error* error);
@@ -62,7 +63,10 @@ class PointerRoute {
   const sdbus::Library& sd_;
   sdbus::Bus* bus_;
   std::string name_;  // the program's bus name, and the script's in KWin
-  std::int32_t rootWidth_, rootHeight_;
+  ::Display* display_;
+  ::Window root_;
+  std::int32_t rootWidth_, rootHeight_;  // the root's size as last asked
+  std::int64_t rootAskedAt_ = 0;
   Desktop desktop_ = Desktop::kKWin;
   std::string owner_;  // the compositor's unique name: the only sender heard
   std::string scriptFile_;
