@@ -121,8 +121,9 @@ class Desk:
             return self.kwin.stdout.readline().strip()
         result = subprocess.run(
             ["gdbus", "call", "--session", "-d", self.name, "-o",
-             "/org/vorlaneskellup/VorlaneSkellup", "-m", "org.vorlaneskellup.VorlaneSkellup.Pointer",
-             *map(str, values)], env=self.env, capture_output=True, text=True)
+             "/org/vorlaneskellup/VorlaneSkellup", "-m",
+             "org.vorlaneskellup.VorlaneSkellup.Pointer", *map(str, values)],
+            env=self.env, capture_output=True, text=True)
         return "ok" if result.returncode == 0 else result.stderr.split(":")[2].strip()
 
     def close(self):
