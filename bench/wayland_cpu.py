@@ -2,7 +2,7 @@
 """CPU of the Linux program on XWayland with the pointer route and without it.
 
     bench/wayland_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE]
-                         [--work DIR] [--json FILE]
+                         [--mover FILE] [--work DIR] [--json FILE]
 
 Two KWin sessions (kwin_wayland --virtual --xwayland, each with its own
 session bus and XWayland) run at the same time on one processor, so the
@@ -10,9 +10,13 @@ machine's drifts touch them alike. In one the program runs as in a Plasma
 session (WAYLAND_DISPLAY set: it loads its KWin script and takes the pointer
 from it); in the other WAYLAND_DISPLAY and XDG_SESSION_TYPE are taken from
 its environment, so it asks X alone, as on any XWayland without a route.
-Each round starts both afresh, waits --settle seconds after the windows
-show, and measures --seconds with the pointer still (where KWin's own
-pointer stays, at the middle of its screen).
+Each round starts both afresh (in turns which first), waits --settle
+seconds after the windows show, and measures --seconds with the pointer
+still (where KWin's own pointer stays, at the middle of its screen), then,
+where --mover names a KWin fake-input mover (tests/e2e/kwin_pointer.py:
+"move X Y" lines, "ok" after each), --seconds with the pointer circling
+over the desktop, away from the face, 50 moves a second: there the program
+with the route redraws its eyes, the one without sees nothing move.
 
 Figures are seconds of run time (/proc/PID/task/*/schedstat) of the
 program, of its XWayland, and of its KWin (which runs the script), summed
@@ -22,6 +26,7 @@ the same without the route.
 
 import argparse
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -38,6 +43,7 @@ env > "{dir}/session.env.part" && mv "{dir}/session.env.part" "{dir}/session.env
 while [ ! -e "{dir}/stop" ]; do sleep 0.5; done
 """
 SETUPS = ("with the route", "without it")
+STRETCHES = ("pointer still", "pointer circling over the desktop")
 FIGURES = ("program", "XWayland", "KWin", "all three")
 
 
@@ -91,7 +97,7 @@ class Session:
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")}
         env.update(XDG_RUNTIME_DIR=os.path.join(self.dir, "run"),
-                   HOME=os.path.join(self.dir, "home"))
+                   HOME=os.path.join(self.dir, "home"), KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         self.log = open(os.path.join(self.dir, "kwin.log"), "wb")
         self.session = subprocess.Popen(
             ["dbus-run-session", "--", kwin, "--virtual", "--xwayland", "--width", "1280",
@@ -141,7 +147,22 @@ class Session:
         values["all three"] = sum(values.values())
         return values
 
+    def start_mover(self, mover):
+        self.mover = subprocess.Popen(["/usr/bin/python3", mover], env=self.env,
+                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+        if self.mover.stdout.readline().strip() != "ok":
+            raise SystemExit(f"wayland_cpu: the mover did not start in {self.dir}")
+
+    def move(self, x, y):
+        self.mover.stdin.write(f"move {x} {y}\n")
+        self.mover.stdin.flush()
+        if self.mover.stdout.readline().strip() != "ok":
+            raise SystemExit(f"wayland_cpu: the mover failed in {self.dir}")
+
     def stop(self):
+        if getattr(self, "mover", None):
+            self.mover.stdin.close()
+            self.mover.wait(10)
         self.program.terminate()
         self.program.wait(10)
         open(os.path.join(self.dir, "stop"), "w").close()
@@ -156,14 +177,37 @@ class Session:
 def one_round(args, kwin, number):
     sessions = {}
     try:
-        for setup in SETUPS:
+        # Which starts first takes turns: the order of the starts (and so of
+        # the ticks on the one processor) is no part of the comparison.
+        for setup in SETUPS if number % 2 else reversed(SETUPS):
             sessions[setup] = Session(args.work, f"{number}-{setup.split()[0]}", kwin, args.exe,
                                       setup == SETUPS[0])
         time.sleep(args.settle)
+        figures = {}
         before = {s: sessions[s].sample() for s in SETUPS}
         time.sleep(args.seconds)
         after = {s: sessions[s].sample() for s in SETUPS}
-        return {s: {f: after[s][f] - before[s][f] for f in FIGURES} for s in SETUPS}
+        figures[STRETCHES[0]] = {s: {f: after[s][f] - before[s][f] for f in FIGURES}
+                                 for s in SETUPS}
+        if args.mover:
+            for session in sessions.values():
+                session.start_mover(args.mover)
+            before = {s: sessions[s].sample() for s in SETUPS}
+            start = time.monotonic()
+            step = 0
+            while time.monotonic() - start < args.seconds:
+                # A circle of 250 pixels round (900, 450), a lap in 2 s; the
+                # face is at the top middle.
+                angle = 2 * math.pi * step / 100
+                for session in sessions.values():
+                    session.move(round(900 + 250 * math.cos(angle)),
+                                 round(450 + 250 * math.sin(angle)))
+                step += 1
+                time.sleep(max(0, start + step * 0.02 - time.monotonic()))
+            after = {s: sessions[s].sample() for s in SETUPS}
+            figures[STRETCHES[1]] = {s: {f: after[s][f] - before[s][f] for f in FIGURES}
+                                     for s in SETUPS}
+        return figures
     finally:
         for session in sessions.values():
             session.stop()
@@ -175,9 +219,12 @@ def main():
     parser.add_argument("--seconds", type=float, default=60)
     parser.add_argument("--settle", type=float, default=5)
     parser.add_argument("--exe", default=os.path.join(ROOT, "build/x11/VorlaneSkellup"))
+    parser.add_argument("--mover", default=os.path.join(ROOT, "tests/e2e/kwin_pointer.py"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build/bench/wayland_cpu"))
     parser.add_argument("--json")
     args = parser.parse_args()
+    if args.mover and not os.path.exists(args.mover):
+        args.mover = None
     os.makedirs(args.work, exist_ok=True)
     # /usr/bin/kwin_wayland carries a file capability that containers may
     # refuse: a plain copy runs without it.
@@ -188,24 +235,29 @@ def main():
     rounds = []
     for number in range(1, args.rounds + 1):
         rounds.append(one_round(args, kwin, number))
-        print(f"round {number}: " + ", ".join(
-            f"{s} {rounds[-1][s]['program'] * 1000:.1f} ms" for s in SETUPS), flush=True)
-    total = {s: {f: sum(r[s][f] for r in rounds) for f in FIGURES} for s in SETUPS}
+        print(f"round {number}: " + "; ".join(
+            f"{stretch}: " + ", ".join(f"{s} {figures[s]['program'] * 1000:.1f} ms"
+                                      for s in SETUPS)
+            for stretch, figures in rounds[-1].items()), flush=True)
     minutes = args.rounds * args.seconds / 60
-    print(f"\nCPU, pointer still, ms a minute ({args.rounds} rounds of {args.seconds:g} s)")
-    print(f"{'':18}" + "".join(f"{f:>12}" for f in FIGURES))
-    for setup in SETUPS:
-        print(f"{setup:18}" + "".join(f"{total[setup][f] * 1000 / minutes:12.1f}"
-                                      for f in FIGURES))
-    ratios = {f: total[SETUPS[0]][f] / total[SETUPS[1]][f] if total[SETUPS[1]][f] else None
-              for f in FIGURES}
-    print(f"{'ratio':18}" + "".join(f"{r:12.3f}" if r is not None else f"{'-':>12}"
-                                    for r in ratios.values()))
+    out = {}
+    for stretch in rounds[0]:
+        total = {s: {f: sum(r[stretch][s][f] for r in rounds) for f in FIGURES} for s in SETUPS}
+        print(f"\nCPU, {stretch}, ms a minute ({args.rounds} rounds of {args.seconds:g} s)")
+        print(f"{'':18}" + "".join(f"{f:>12}" for f in FIGURES))
+        for setup in SETUPS:
+            print(f"{setup:18}" + "".join(f"{total[setup][f] * 1000 / minutes:12.1f}"
+                                          for f in FIGURES))
+        ratios = {f: total[SETUPS[0]][f] / total[SETUPS[1]][f] if total[SETUPS[1]][f] else None
+                  for f in FIGURES}
+        print(f"{'ratio':18}" + "".join(f"{r:12.3f}" if r is not None else f"{'-':>12}"
+                                        for r in ratios.values()))
+        out[stretch] = {"ms_per_minute": {s: {f: total[s][f] * 1000 / minutes for f in FIGURES}
+                                          for s in SETUPS},
+                        "ratio": ratios}
     if args.json:
         with open(args.json, "w") as f:
-            json.dump({"ms_per_minute": {s: {f: total[s][f] * 1000 / minutes for f in FIGURES}
-                                         for s in SETUPS},
-                       "ratio": ratios}, f, indent=1)
+            json.dump(out, f, indent=1)
 
 
 if __name__ == "__main__":
