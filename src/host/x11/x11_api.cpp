@@ -45,7 +45,7 @@ std::int32_t X11Api::GetCursorPos(win::POINT& point) {
   // Asked of the face window, in the same round trip as its rectangle.
   X11Window* face = host_.FirstWindow();
   if (face == nullptr) return 0;
-  point = face->Pointer();
+  point = host_.Pointer(face->Pointer());
   return 1;
 }
 

@@ -15,6 +15,8 @@ X11Host::X11Host(Connection& connection) : connection_(connection) {
   twipsPerPixel_ = connection_.TwipsPerPixel();
   // Asked once: both the folder and the name come from it.
   host::Attempt([&] { modulePath_ = ModulePath(); });
+  // A second copy leaves the bus to the first.
+  if (!prevInstance_) route_ = PointerRoute::Start(connection_.display(), connection_.screen());
 }
 
 // The screen the logic places the face on at a first start is the primary
@@ -47,6 +49,7 @@ void X11Host::Quit(int status) {
   // Whatever was asked of the server still goes out; the server closes the
   // window with the connection.
   XFlush(connection_.display());
+  if (route_) route_->End();
   _exit(status);
 }
 
@@ -91,8 +94,11 @@ void X11Host::WaitAndDispatch() {
   XFlush(display);
   // Events read in with a reply are already queued: the socket has no more.
   if (XEventsQueued(display, QueuedAlready) > 0) return;
-  pollfd connection{ConnectionNumber(display), POLLIN, 0};
-  poll(&connection, 1, wait);
+  pollfd fds[1 + PointerRoute::kMaxPollFds] = {{ConnectionNumber(display), POLLIN, 0}};
+  const int routeFds = route_ ? route_->PollFds(fds + 1) : 0;
+  if (poll(fds, static_cast<nfds_t>(1 + routeFds), wait) > 0 && routeFds > 0) {
+    route_->Serve(fds + 1, routeFds);
+  }
 }
 
 void X11Host::Dispatch(XEvent& event) {

@@ -10,6 +10,7 @@
 #include "host/x11/x11_display.h"
 #include "host/x11/x11_files.h"
 #include "host/x11/x11_paths.h"
+#include "host/x11/x11_pointer_bus.h"
 #include "host/x11/x11_window.h"
 
 namespace x11 {
@@ -38,6 +39,8 @@ class X11Host final : public host::Host {
   // The settings written by the running event handler, saved together when
   // it returns or ends the program.
   ProfileWrites& Writes() { return writes_; }
+  // The tick's pointer: the desktop's route's while it has one, else X's.
+  win::POINT Pointer(win::POINT fromX) { return route_ ? route_->Choose(fromX) : fromX; }
 
   // The host's answers to the logic.
   bool PrevInstance() override { return prevInstance_; }
@@ -75,6 +78,7 @@ class X11Host final : public host::Host {
   std::optional<win::POINT> screenOrigin_;
   ::Window settingsOwner_ = None;  // the XSETTINGS manager's window
   ::Atom settingsProperty_ = None;
+  std::unique_ptr<PointerRoute> route_;  // only in a Wayland session that has one
 };
 
 }  // namespace x11

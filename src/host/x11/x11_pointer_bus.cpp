@@ -1,0 +1,450 @@
+#include "host/x11/x11_pointer_bus.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "host/x11/x11_display.h"
+
+namespace x11 {
+
+namespace {
+
+constexpr const char* kKWin = "org.kde.KWin";
+constexpr const char* kShell = "org.gnome.Shell";
+constexpr const char* kExtensionUuid = "vorlane-skellup@vorlaneskellup.org";
+constexpr std::uint64_t kCallTimeoutUs = 1'000'000;  // a compositor that hangs can't hold the start
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
+
+PointerRoute* running = nullptr;  // the one route, for the X server's going away
+XIOErrorHandler previousLost = nullptr;
+int signalPipe[2] = {-1, -1};
+struct sigaction previousActions[std::size(kEndSignals)];
+
+void OnEndSignal(int signal) {
+  const int saved = errno;
+  const char number = static_cast<char>(signal);
+  [[maybe_unused]] const ssize_t written = write(signalPipe[1], &number, 1);
+  errno = saved;
+}
+
+// Ending signals reach the loop through a pipe, so that the script is
+// unloaded before the program ends the way the signal would end it.
+bool CatchEndSignals() {
+  if (pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = OnEndSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    sigaction(kEndSignals[i], &action, &previousActions[i]);
+  }
+  return true;
+}
+
+void ReleaseEndSignals() {
+  if (signalPipe[0] < 0) return;
+  for (std::size_t i = 0; i < std::size(kEndSignals); ++i) {
+    sigaction(kEndSignals[i], &previousActions[i], nullptr);
+  }
+  close(signalPipe[0]);
+  close(signalPipe[1]);
+  signalPipe[0] = signalPipe[1] = -1;
+}
+
+std::string FileText(const std::string& path) {
+  std::string text;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  ssize_t got = 0;
+  while (text.size() < 1'000'000 && (got = read(fd, buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return text;
+}
+
+bool WritePrivate(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  bool ok = fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    ok = wrote > 0;
+    if (ok) done += static_cast<std::size_t>(wrote);
+  }
+  return close(fd) == 0 && ok;
+}
+
+double KWinXwaylandScale() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  std::string path;
+  if (config != nullptr && config[0] == '/') {
+    path = config;
+  } else if (home != nullptr && home[0] == '/') {
+    path = std::string(home) + "/.config";
+  } else {
+    return 1;
+  }
+  return XwaylandScale(FileText(path + "/kwinrc"));
+}
+
+}  // namespace
+
+std::unique_ptr<PointerRoute> PointerRoute::Start(::Display* display, int screen) {
+  if (!InWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
+    return nullptr;
+  }
+  const sdbus::Library* sd = sdbus::Load();
+  if (sd == nullptr) return nullptr;
+  sdbus::Bus* bus = nullptr;
+  if (sd->open_user(&bus) < 0) return nullptr;
+  std::unique_ptr<PointerRoute> route(new PointerRoute(
+      *sd, bus, RouteBusName(DisplayString(display)), display, RootWindow(display, screen),
+      DisplayWidth(display, screen), DisplayHeight(display, screen)));
+  // The name first: a copy that can't have it leaves the script to its owner.
+  if (sd->request_name(bus, route->name_.c_str(), 0) < 0) return nullptr;
+  if (!route->StartKWin() && !route->StartGnome()) return nullptr;
+  running = route.get();
+  previousLost = XSetIOErrorHandler(OnConnectionLost);
+  route->ProcessAll();
+  return route;
+}
+
+PointerRoute::PointerRoute(const sdbus::Library& sd, sdbus::Bus* bus, std::string name,
+                           ::Display* display, ::Window root, std::int32_t rootWidth,
+                           std::int32_t rootHeight)
+    : sd_(sd),
+      bus_(bus),
+      name_(std::move(name)),
+      display_(display),
+      root_(root),
+      rootWidth_(rootWidth),
+      rootHeight_(rootHeight) {}
+
+PointerRoute::~PointerRoute() {
+  End();
+  if (running == this) running = nullptr;
+}
+
+template <class... Args>
+sdbus::Message* PointerRoute::Call(const char* destination, const char* path, const char* interface,
+                                   const char* member, const char* types, Args... args) {
+  if (bus_ == nullptr) return nullptr;
+  sdbus::Message* call = nullptr;
+  if (sd_.message_new_method_call(bus_, &call, destination, path, interface, member) < 0) {
+    return nullptr;
+  }
+  sdbus::Message* reply = nullptr;
+  sdbus::Error error;
+  if (types == nullptr || sd_.message_append(call, types, args...) >= 0) {
+    if (sd_.call(bus_, call, kCallTimeoutUs, &error, &reply) < 0) reply = nullptr;
+  }
+  sd_.error_free(&error);
+  sd_.message_unref(call);
+  return reply;
+}
+
+std::string PointerRoute::OwnerOf(const char* name) {
+  std::string owner;
+  sdbus::Message* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                               "org.freedesktop.DBus", "GetNameOwner", "s", name);
+  const char* unique = nullptr;
+  if (reply != nullptr && sd_.message_read(reply, "s", &unique) >= 0 && unique != nullptr) {
+    owner = unique;
+  }
+  if (reply != nullptr) sd_.message_unref(reply);
+  return owner;
+}
+
+void PointerRoute::Drop() {
+  choice_.Lost();
+  owner_.clear();
+}
+
+bool PointerRoute::StartKWin() {
+  owner_ = OwnerOf(kKWin);
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (owner_.empty() || runtime == nullptr || runtime[0] != '/') return false;
+  desktop_ = Desktop::kKWin;
+  scale_ = KWinXwaylandScale();
+  if (sd_.add_object(bus_, nullptr, kRoutePath, OnCall, this) < 0) return false;
+  const std::string match = std::string(
+                                "type='signal',sender='org.freedesktop.DBus',"
+                                "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                "arg0='") +
+                            kKWin + "'";
+  if (sd_.add_match(bus_, nullptr, match.c_str(), OnOwnerChanged, this) < 0) return false;
+  scriptFile_ = std::string(runtime) + "/" + name_ + ".js";
+  if (!WritePrivate(scriptFile_, KWinScript(name_))) return false;
+  if (!CatchEndSignals()) return false;
+  // A script of this name still loaded is one a copy that crashed left.
+  UnloadScript();
+  scriptLoaded_ = true;  // from here on, every end unloads it
+  sdbus::Message* reply = Call(kKWin, "/Scripting", "org.kde.kwin.Scripting", "loadScript", "ss",
+                               scriptFile_.c_str(), name_.c_str());
+  std::int32_t id = -1;
+  if (reply != nullptr) {
+    if (sd_.message_read(reply, "i", &id) < 0) id = -1;
+    sd_.message_unref(reply);
+  }
+  if (id < 0) return false;
+  for (const std::string& path : {KWinScriptPath6(id), KWinScriptPath5(id)}) {
+    reply = Call(kKWin, path.c_str(), "org.kde.kwin.Script", "run", nullptr);
+    if (reply != nullptr) {
+      sd_.message_unref(reply);
+      return true;
+    }
+  }
+  UnloadScript();
+  return false;
+}
+
+bool PointerRoute::StartGnome() {
+  owner_ = OwnerOf(kShell);
+  if (owner_.empty()) return false;
+  desktop_ = Desktop::kGnome;
+  const std::string moved = std::string("type='signal',interface='") + kShellInterface +
+                            "',member='" + kShellSignal + "',path='" + kRoutePath + "'";
+  const std::string owner = std::string(
+                                "type='signal',sender='org.freedesktop.DBus',"
+                                "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
+                                "arg0='") +
+                            kShell + "'";
+  // The shell tells when an extension is enabled or disabled.
+  const std::string state = std::string(
+                                "type='signal',interface='org.gnome.Shell.Extensions',"
+                                "member='ExtensionStateChanged',path='/org/gnome/Shell',arg0='") +
+                            kExtensionUuid + "'";
+  if (sd_.add_match(bus_, nullptr, moved.c_str(), OnMoved, this) < 0 ||
+      sd_.add_match(bus_, nullptr, owner.c_str(), OnOwnerChanged, this) < 0 ||
+      sd_.add_match(bus_, nullptr, state.c_str(), OnExtensionChanged, this) < 0) {
+    return false;
+  }
+  // Where the extension is enabled it answers at once; where it is not, the
+  // shell says when it is.
+  AskShell();
+  return true;
+}
+
+void PointerRoute::AskShell() {
+  askShell_ = false;
+  sdbus::Message* reply = Call(kShell, kRoutePath, kShellInterface, kShellMethod, nullptr);
+  if (reply == nullptr) {
+    choice_.Lost();
+    return;
+  }
+  Report(reply);
+  sd_.message_unref(reply);
+}
+
+int PointerRoute::OnExtensionChanged(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  const char* sender = route.sd_.message_get_sender(message);
+  // Asked once the bus's messages are handled, not from within them.
+  if (sender != nullptr && route.owner_ == sender) route.askShell_ = true;
+  return 0;
+}
+
+// The two numbers of a call, a signal or a reply, checked and taken.
+void PointerRoute::Report(sdbus::Message* message) {
+  const char* signature = sd_.message_get_signature(message, 1);
+  if (signature == nullptr || !IsPositionSignature(signature)) return;
+  BusNumber numbers[2];
+  for (int i = 0; i < 2; ++i) {
+    BusNumber& number = numbers[i];
+    number.type = signature[i];
+    int read = 0;
+    switch (number.type) {
+      case 'i': {
+        std::int32_t value = 0;
+        read = sd_.message_read_basic(message, 'i', &value);
+        number.integer = value;
+        break;
+      }
+      case 'u': {
+        std::uint32_t value = 0;
+        read = sd_.message_read_basic(message, 'u', &value);
+        number.integer = value;
+        break;
+      }
+      case 'x': {
+        std::int64_t value = 0;
+        read = sd_.message_read_basic(message, 'x', &value);
+        number.integer = value;
+        break;
+      }
+      case 't': {
+        std::uint64_t value = 0;
+        read = sd_.message_read_basic(message, 't', &value);
+        number.integer = value > INT64_MAX ? -1 : static_cast<std::int64_t>(value);
+        break;
+      }
+      default:
+        read = sd_.message_read_basic(message, 'd', &number.real);
+        break;
+    }
+    if (read <= 0) return;
+  }
+  const double scale = desktop_ == Desktop::kKWin ? scale_ : 1;
+  std::optional<win::POINT> position =
+      RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
+  if (!position && RootResized()) {
+    position = RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
+  }
+  if (position) choice_.Reported(*position);
+}
+
+// A monitor added grows the root: asked of the server on a position outside
+// it, at most once a second, between ticks.
+bool PointerRoute::RootResized() {
+  const std::int64_t now = MonotonicNow();
+  if (rootAskedAt_ != 0 && now - rootAskedAt_ < 1'000'000'000) return false;
+  rootAskedAt_ = now;
+  ::Window root = None;
+  int x = 0;
+  int y = 0;
+  unsigned width = 0;
+  unsigned height = 0;
+  unsigned border = 0;
+  unsigned depth = 0;
+  if (!XGetGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth)) {
+    return false;
+  }
+  const auto w = static_cast<std::int32_t>(width);
+  const auto h = static_cast<std::int32_t>(height);
+  if (w == rootWidth_ && h == rootHeight_) return false;
+  rootWidth_ = w;
+  rootHeight_ = h;
+  return true;
+}
+
+int PointerRoute::OnCall(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  const sdbus::Library& sd = route.sd_;
+  if (sd.message_is_method_call(message, kRouteInterface, kRouteMethod) <= 0) return 0;
+  // Only KWin is heard, and only with two numbers.
+  const char* sender = sd.message_get_sender(message);
+  if (sender == nullptr || route.owner_.empty() || route.owner_ != sender) {
+    sd.reply_method_errorf(message, "org.freedesktop.DBus.Error.AccessDenied", "%s",
+                           "only the compositor tells the pointer");
+    return 1;
+  }
+  const char* signature = sd.message_get_signature(message, 1);
+  if (signature == nullptr || !IsPositionSignature(signature)) {
+    sd.reply_method_errorf(message, "org.freedesktop.DBus.Error.InvalidArgs", "%s",
+                           "two numbers: x and y");
+    return 1;
+  }
+  route.Report(message);
+  sd.reply_method_return(message, nullptr);
+  return 1;
+}
+
+int PointerRoute::OnMoved(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  const char* sender = route.sd_.message_get_sender(message);
+  if (sender != nullptr && !route.owner_.empty() && route.owner_ == sender) route.Report(message);
+  return 0;
+}
+
+// The compositor left or came back: what it said before counts no more.
+int PointerRoute::OnOwnerChanged(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  const char* name = nullptr;
+  const char* before = nullptr;
+  const char* after = nullptr;
+  if (route.sd_.message_read(message, "sss", &name, &before, &after) < 0) return 0;
+  route.Drop();
+  if (after != nullptr) route.owner_ = after;
+  // A new shell may have the extension enabled at its start.
+  route.askShell_ = route.desktop_ == Desktop::kGnome && !route.owner_.empty();
+  return 0;
+}
+
+int PointerRoute::PollFds(pollfd* fds) {
+  int count = 0;
+  if (bus_ != nullptr) {
+    const int fd = sd_.get_fd(bus_);
+    const int events = sd_.get_events(bus_);
+    if (fd >= 0 && events >= 0) fds[count++] = {fd, static_cast<short>(events), 0};
+  }
+  if (signalPipe[0] >= 0) fds[count++] = {signalPipe[0], POLLIN, 0};
+  return count;
+}
+
+void PointerRoute::Serve(const pollfd* fds, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (fds[i].revents == 0) continue;
+    if (fds[i].fd == signalPipe[0]) {
+      char number = 0;
+      if (read(signalPipe[0], &number, 1) == 1) {
+        // Ends as the signal would have ended it.
+        End();
+        signal(number, SIG_DFL);
+        raise(number);
+      }
+    } else {
+      ProcessAll();
+    }
+  }
+}
+
+void PointerRoute::ProcessAll() {
+  if (bus_ == nullptr) return;
+  int processed = 1;
+  for (int i = 0; i < 1000 && processed > 0; ++i) {
+    processed = sd_.process(bus_, nullptr);
+    if (processed == 0 && askShell_) {
+      AskShell();
+      processed = 1;  // the call may have read more in
+    }
+  }
+  if (processed < 0) {
+    // The bus is gone: X alone answers from now on, and the loop stops
+    // waiting on it.
+    Drop();
+    sd_.flush_close_unref(bus_);
+    bus_ = nullptr;
+  }
+}
+
+bool PointerRoute::UnloadScript() {
+  sdbus::Message* reply =
+      Call(kKWin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", "s", name_.c_str());
+  if (reply == nullptr) return false;
+  sd_.message_unref(reply);
+  return true;
+}
+
+void PointerRoute::End() {
+  if (scriptLoaded_) {
+    scriptLoaded_ = false;
+    UnloadScript();
+  }
+  if (!scriptFile_.empty()) {
+    unlink(scriptFile_.c_str());
+    scriptFile_.clear();
+  }
+  if (bus_ != nullptr) {
+    sd_.flush_close_unref(bus_);
+    bus_ = nullptr;
+  }
+  ReleaseEndSignals();
+  Drop();
+}
+
+int PointerRoute::OnConnectionLost(::Display* display) {
+  if (running != nullptr) running->End();
+  return previousLost != nullptr ? previousLost(display) : 0;
+}
+
+}  // namespace x11
