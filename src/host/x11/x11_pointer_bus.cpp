@@ -417,6 +417,37 @@ void PointerRoute::ProcessAll() {
   }
 }
 
+void PointerRoute::AskScriptLoaded() {
+  ticksSinceAsked_ = 0;
+  if (bus_ == nullptr || asking_ || !scriptLoaded_) return;
+  sdbus::Message* call = nullptr;
+  if (sd_.message_new_method_call(bus_, &call, kKWin, "/Scripting", "org.kde.kwin.Scripting",
+                                  "isScriptLoaded") < 0) {
+    return;
+  }
+  // The slot floats with the bus: closing the bus at the end drops the
+  // question and its answer with it.
+  if (sd_.message_append(call, "s", name_.c_str()) >= 0 &&
+      sd_.call_async(bus_, nullptr, call, OnScriptLoaded, this, kCallTimeoutUs) >= 0) {
+    asking_ = true;
+  }
+  sd_.message_unref(call);
+}
+
+int PointerRoute::OnScriptLoaded(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
+  auto& route = *static_cast<PointerRoute*>(self);
+  route.asking_ = false;
+  // No answer (a KWin too busy, or one without the question) proves nothing;
+  // KWin itself going away is told by the bus.
+  if (route.sd_.message_is_method_error(message, nullptr) > 0) return 0;
+  int loaded = 1;
+  if (route.sd_.message_read(message, "b", &loaded) < 0 || loaded != 0) return 0;
+  // Unloaded by someone else: nothing of ours is left in KWin, and X answers.
+  route.scriptLoaded_ = false;
+  route.choice_.Lost();
+  return 0;
+}
+
 bool PointerRoute::UnloadScript() {
   sdbus::Message* reply =
       Call(kKWin, "/Scripting", "org.kde.kwin.Scripting", "unloadScript", "s", name_.c_str());

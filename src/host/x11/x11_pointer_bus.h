@@ -30,7 +30,15 @@ class PointerRoute {
   int PollFds(pollfd* fds);
   // Handles what the bus brought and the signals that came, after poll().
   void Serve(const pollfd* fds, int count);
-  win::POINT Choose(win::POINT fromX) { return choice_.Choose(fromX); }
+  // The tick's pointer. Now and then, while KWin's script reports, it also
+  // asks KWin whether the script is still loaded: one unloaded by someone
+  // else goes silent and would hold the eyes where it last saw the pointer.
+  win::POINT Choose(win::POINT fromX) {
+    if (choice_.HasRoute() && desktop_ == Desktop::kKWin && ++ticksSinceAsked_ >= kAskEveryTicks) {
+      AskScriptLoaded();
+    }
+    return choice_.Choose(fromX);
+  }
   // Takes the script out of KWin and leaves the bus; once, at every end.
   void End();
 
@@ -49,6 +57,9 @@ class PointerRoute {
                        const char* member, const char* types, Args... args);
   std::string OwnerOf(const char* name);
   bool UnloadScript();
+  // Asks KWin, without waiting for the answer, whether the script is loaded.
+  void AskScriptLoaded();
+  static int OnScriptLoaded(sdbus::Message* message, void* self, sdbus::Error* error);
   void ProcessAll();
   void Report(sdbus::Message* message);
   bool RootResized();
@@ -73,6 +84,10 @@ class PointerRoute {
   bool scriptLoaded_ = false;
   double scale_ = 1;
   bool askShell_ = false;  // the extension was enabled or disabled
+  // About every two seconds, and one question at a time.
+  static constexpr int kAskEveryTicks = 30;
+  int ticksSinceAsked_ = 0;
+  bool asking_ = false;
   PointerChoice choice_;
 };
 

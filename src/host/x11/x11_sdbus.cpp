@@ -28,6 +28,8 @@ bool Resolve(Library& library) {
   find(library.message_new_method_call, "sd_bus_message_new_method_call");
   find(library.message_append, "sd_bus_message_append");
   find(library.call, "sd_bus_call");
+  find(library.call_async, "sd_bus_call_async");
+  find(library.message_is_method_error, "sd_bus_message_is_method_error");
   find(library.message_read, "sd_bus_message_read");
   find(library.message_read_basic, "sd_bus_message_read_basic");
   find(library.message_get_signature, "sd_bus_message_get_signature");

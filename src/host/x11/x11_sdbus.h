@@ -30,6 +30,9 @@ struct Library {
                                  const char* path, const char* interface, const char* member);
   int (*message_append)(Message* message, const char* types, ...);
   int (*call)(Bus* bus, Message* message, std::uint64_t usec, Error* error, Message** reply);
+  int (*call_async)(Bus* bus, Slot** slot, Message* message, Handler callback, void* userdata,
+                    std::uint64_t usec);
+  int (*message_is_method_error)(Message* message, const char* name);
   int (*message_read)(Message* message, const char* types, ...);
   int (*message_read_basic)(Message* message, char type, void* value);
   const char* (*message_get_signature)(Message* message, int complete);
