@@ -6,6 +6,7 @@ X11 windows as they always did."""
 
 import signal
 import subprocess
+import sys
 
 import wayland_rig
 from cases_eyes import EYES, eyes_box, expected_eyes, sketch, start_at, wrong_eyes
@@ -122,13 +123,24 @@ def eyes_follow_over_the_desktop(desk):
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
 
 
+# A plain window that only shows itself: ImageMagick's viewer, which the X11
+# cases use, answers the pointer with windows of its own.
+OTHER_WINDOW_SCRIPT = r"""
+import tkinter
+root = tkinter.Tk()
+root.title("other window")
+root.geometry("300x200+700+350")
+root.configure(background="#3060c0")
+root.mainloop()
+"""
+
+
 def other_x11_window(desk):
     """Another X11 program's window, plain blue; its place on the screen."""
-    other = subprocess.Popen(
-        ["display", "-geometry", "+700+350", "-size", "300x200", "xc:#3060c0"],
-        env=desk.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    other = subprocess.Popen([sys.executable, "-c", OTHER_WINDOW_SCRIPT], env=desk.env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     desk.processes.append(other)
-    out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^ImageMagick: ")
+    out = desk.x("xdotool", "search", "--sync", "--onlyvisible", "--name", "^other window$")
     return desk.geometry(int(out.stdout.split()[0]))
 
 
