@@ -11,8 +11,8 @@ import sys
 import threading
 
 from cases_settings import end_by_double_click, expect_saved, ini_bytes, set_ini, start_at
-from rig import (FACE_H, FACE_W, ON_FACE, SECTION, TPP, CaseFailed, X11Desk, case, expect,
-                 load_face, wait_for)
+from rig import (FACE_H, FACE_W, ON_FACE, SECTION, TPP, XLIB_PRELUDE, CaseFailed, X11Desk, case,
+                 expect, load_face, wait_for)
 
 START = (300, 200)
 CONTENT = ini_bytes(SECTION, f"Top={START[1] * TPP}", f"Left={START[0] * TPP}")
@@ -316,17 +316,7 @@ def xft_dpi_beyond_what_desktops_set_is_capped(desk):
 # An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) and
 # announces the double-click time and distance of each line read ("TIME
 # DISTANCE"), answering "set WINDOW" when the property is on the server.
-XSETTINGS_SCRIPT = r"""
-import ctypes, struct, sys
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x11.XCreateSimpleWindow.restype = ctypes.c_ulong
-x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                    ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
-                                    ctypes.c_ulong]
+XSETTINGS_SCRIPT = XLIB_PRELUDE + r"""
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,

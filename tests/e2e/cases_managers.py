@@ -5,8 +5,8 @@ import os
 import subprocess
 import sys
 
-from rig import (FACE_H, FACE_W, MANAGED, TPP, case, double_click_and_wait, expect, ini_text,
-                 wait_for)
+from rig import (FACE_H, FACE_W, MANAGED, TPP, XLIB_PRELUDE, case, double_click_and_wait, expect,
+                 ini_text, wait_for)
 
 START = (300, 200)
 
@@ -16,13 +16,7 @@ START = (300, 200)
 # it. "hold": it grants the first only once another request reaches it, as
 # openbox does with a map that comes while it starts, and grants moves.
 # REDIRECT_SCRIPT LOG lose|hold
-REDIRECT_SCRIPT = r"""
-import ctypes, sys, time
-x11 = ctypes.CDLL("libX11.so.6")
-x11.XOpenDisplay.restype = ctypes.c_void_p
-x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x11.XDefaultRootWindow.restype = ctypes.c_ulong
-x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+REDIRECT_SCRIPT = XLIB_PRELUDE + r"""
 x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XPending.argtypes = [ctypes.c_void_p]

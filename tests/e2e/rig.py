@@ -183,7 +183,13 @@ class Desk:
 
     def windows(self):
         """The program's windows, found by their title."""
-        out = self.x("xdotool", "search", "--name", f"^{TITLE}$", check=False)
+        # xdotool walks the window tree, and a window that goes away during
+        # the walk (a manager's frame or ready-check window) ends it with
+        # BadWindow: the tree changed under it, and the walk is made again.
+        for _ in range(20):
+            out = self.x("xdotool", "search", "--name", f"^{TITLE}$", check=False)
+            if "BadWindow" not in out.stderr:
+                break
         # Finding none is xdotool's status 1 with nothing said; anything else is a failure.
         if out.returncode not in (0, 1) or (out.returncode == 1 and out.stderr.strip()):
             raise CaseFailed(f"xdotool search failed with {out.returncode}: {out.stderr.strip()}")
@@ -552,10 +558,10 @@ class X11Desk(Desk):
         self.x("xrefresh", "-geometry", f"{g['width']}x{g['height']}+{g['x']}+{g['y']}")
 
 
-# Maps small windows until the window manager manages one; exits 1 if it
-# manages none within 60 s.
-WM_READY_SCRIPT = r"""
-import ctypes, sys, time
+# What the helper scripts below (and the cases') begin with: libX11 through
+# ctypes, with the calls every one of them makes.
+XLIB_PRELUDE = r"""
+import ctypes, struct, sys, time
 x11 = ctypes.CDLL("libX11.so.6")
 x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -565,6 +571,11 @@ x11.XCreateSimpleWindow.restype = ctypes.c_ulong
 x11.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
                                     ctypes.c_uint, ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong,
                                     ctypes.c_ulong]
+"""
+
+# Maps small windows until the window manager manages one; exits 1 if it
+# manages none within 60 s.
+WM_READY_SCRIPT = XLIB_PRELUDE + r"""
 x11.XMapWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
