@@ -21,23 +21,15 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import rig  # noqa: E402
+from rig import CaseFailed, start_xvfb  # noqa: E402
 NAME = "org.vorlaneskellup.VorlaneSkellup.Display{}"
 TIMEOUT = 20
 
 
-class CaseFailed(Exception):
-    pass
-
-
 def wait_for(condition, what, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise CaseFailed(f"no {what} within {timeout} s")
-        time.sleep(0.05)
+    return rig.wait_for(condition, timeout, what)
 
 
 class Desk:
@@ -49,16 +41,9 @@ class Desk:
         os.makedirs(os.path.join(work, "run"))
         os.chmod(os.path.join(work, "run"), 0o700)
         self.processes = []
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1280x800x24", "-nolisten", "tcp"],
-                                     pass_fds=[write], stderr=subprocess.DEVNULL)
+        self.xvfb, display = start_xvfb(1280, 800)
         self.processes.append(self.xvfb)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.display = f.readline().strip()
-        if not self.display:
-            raise CaseFailed("Xvfb did not start")
+        self.display = display.lstrip(":")
         self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address"],
                                     stdout=subprocess.PIPE, text=True)
         self.processes.append(self.bus)
