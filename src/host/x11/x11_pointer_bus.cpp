@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 #include "host/x11/x11_display.h"
 
@@ -254,6 +255,20 @@ int PointerRoute::OnExtensionChanged(sdbus::Message* message, void* self, sdbus:
   return 0;
 }
 
+namespace {
+
+// A whole number of the bus's type T, widened; one beyond what a signed
+// 64-bit number holds is no position (-1).
+template <class T>
+int ReadWhole(const sdbus::Library& sd, sdbus::Message* message, char type, std::int64_t& number) {
+  T value = 0;
+  const int read = sd.message_read_basic(message, type, &value);
+  number = std::cmp_greater(value, INT64_MAX) ? -1 : static_cast<std::int64_t>(value);
+  return read;
+}
+
+}  // namespace
+
 // The two numbers of a call, a signal or a reply, checked and taken.
 void PointerRoute::Report(sdbus::Message* message) {
   const char* signature = sd_.message_get_signature(message, 1);
@@ -264,30 +279,18 @@ void PointerRoute::Report(sdbus::Message* message) {
     number.type = signature[i];
     int read = 0;
     switch (number.type) {
-      case 'i': {
-        std::int32_t value = 0;
-        read = sd_.message_read_basic(message, 'i', &value);
-        number.integer = value;
+      case 'i':
+        read = ReadWhole<std::int32_t>(sd_, message, 'i', number.integer);
         break;
-      }
-      case 'u': {
-        std::uint32_t value = 0;
-        read = sd_.message_read_basic(message, 'u', &value);
-        number.integer = value;
+      case 'u':
+        read = ReadWhole<std::uint32_t>(sd_, message, 'u', number.integer);
         break;
-      }
-      case 'x': {
-        std::int64_t value = 0;
-        read = sd_.message_read_basic(message, 'x', &value);
-        number.integer = value;
+      case 'x':
+        read = ReadWhole<std::int64_t>(sd_, message, 'x', number.integer);
         break;
-      }
-      case 't': {
-        std::uint64_t value = 0;
-        read = sd_.message_read_basic(message, 't', &value);
-        number.integer = value > INT64_MAX ? -1 : static_cast<std::int64_t>(value);
+      case 't':
+        read = ReadWhole<std::uint64_t>(sd_, message, 't', number.integer);
         break;
-      }
       default:
         read = sd_.message_read_basic(message, 'd', &number.real);
         break;
