@@ -15,7 +15,7 @@ class Commands {
   Commands(host::Host& host, win::WinApi& api) : host_(host), api_(api) {}
 
   // The environment record: empty at start, set once by start-up.
-  Text AppPath;  // the executable's folder, ending in "\"
+  Text AppPath;  // the host's folder for the executable, ending in its separator
   Text AppName;  // the section name of the settings file
   Text ExeName;  // the executable's file name without extension
   Text IniFile;  // the full path of the settings file

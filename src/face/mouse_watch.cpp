@@ -15,7 +15,8 @@ const host::WindowSettings kMouseWatchSettings{
     .clientWidthTwips = 2595,
     .clientHeightTwips = 3750,
     .backColor = 0x00FFFFFF,
-    .foreColor = 0x00000000,
+    // No foreground colour (black): nothing is drawn in it, as every circle
+    // names its own outline.
     .fillColor = 0x00FFFFC0,
     .scaleMode = host::kUnitPixels,
     .autoRedraw = false,

@@ -1,7 +1,8 @@
 // What the logic needs of its window host: the window object with its
 // drawing operations, the timer, the events, application and screen
 // information, creating a window on first use and ending the program.
-// The Windows host implements it with the real API; tests use doubles.
+// The Windows host implements it with the real API, the X11 host with Xlib
+// and POSIX; tests use doubles.
 #pragma once
 
 #include <cstdint>
@@ -81,7 +82,6 @@ struct WindowSettings {
   float clientWidthTwips;
   float clientHeightTwips;
   Colour backColor;
-  Colour foreColor;
   Colour fillColor;
   std::int16_t scaleMode;
   bool autoRedraw;

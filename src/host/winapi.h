@@ -1,5 +1,6 @@
 // The seam to the Windows functions the logic calls by name. The Windows host
-// forwards each one to the real function; tests stand in for them. The types
+// forwards each one to the real function, the X11 host has a form of each
+// made of X11 and POSIX; tests stand in for them. The types
 // are this program's own, shaped like the Windows ones.
 #pragma once
 

@@ -50,7 +50,6 @@ TEST_F(FaceWindowTest, IsCreatedHiddenFromItsFixedSettings) {
   EXPECT_EQ(s.leftTwips, 1380);
   EXPECT_EQ(s.topTwips, 2235);
   EXPECT_EQ(s.backColor, 0x00FFFFFFu);
-  EXPECT_EQ(s.foreColor, 0x00000000u);
   EXPECT_EQ(s.fillColor, 0x00FFFFC0u);
   EXPECT_EQ(s.scaleMode, host::kUnitPixels);
   EXPECT_FALSE(s.autoRedraw);

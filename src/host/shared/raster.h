@@ -1,5 +1,6 @@
-// Drawing into a window's pixels in memory. Both the Windows host and the
-// test doubles draw through this, so what a test sees is what the screen gets.
+// Drawing into a window's pixels in memory. Both hosts and the test doubles
+// draw through this, so what a test sees is what the screen gets. Pixels are
+// held as a Windows 32-bit top-down DIB holds them: 0x00RRGGBB.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 
 namespace host {
 
-// Pixels as a Windows 32-bit top-down DIB holds them: 0x00RRGGBB.
+// A box of pixels, its right and bottom edges left out.
 struct PixelBox {
   std::int32_t left = 0;
   std::int32_t top = 0;

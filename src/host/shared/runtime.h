@@ -1,6 +1,8 @@
-// The runtime the logic's statements are written in: its text type, checked
-// arithmetic and number conversions. Each check raises Failure, so that the
-// statement using it is abandoned as a whole and its target keeps its value.
+// The arithmetic the logic's statements are written in: checked 32-bit sums,
+// floating-point steps, roundings, and the conversions between numbers and
+// texts (the text type itself is host/shared/text.h). Each check raises
+// Failure, so that the statement using it is abandoned as a whole and its
+// target keeps its value.
 #pragma once
 
 #include <cstdint>
@@ -11,8 +13,8 @@
 
 namespace host {
 
-// Texts inside the program are UTF-16 (see host/text.h); a view of one is
-// what the number reader takes.
+// Texts inside the program are UTF-16; a view of one is what the number
+// reader takes.
 using TextView = std::u16string_view;
 
 // 32-bit sums and differences of coordinates; inline, as loops over pixels

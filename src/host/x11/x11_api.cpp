@@ -6,14 +6,6 @@
 
 namespace x11 {
 
-namespace {
-
-// Windows' values for what SetWindowPos may be asked beyond the seam's own.
-constexpr win::WindowHandle kNoTopmost = static_cast<win::WindowHandle>(-2);
-constexpr std::uint32_t kNoZOrder = 0x0004;
-
-}  // namespace
-
 ProfileWrites& X11Api::Writes() { return host_.Writes(); }
 
 std::int32_t X11Api::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
@@ -26,10 +18,8 @@ std::int32_t X11Api::SetWindowPos(win::WindowHandle window, win::WindowHandle in
     const win::RECT rect = face->Rectangle();
     if (cx != rect.right - rect.left || cy != rect.bottom - rect.top) return 0;
   }
-  if ((flags & kNoZOrder) == 0) {
-    if (insertAfter == win::HWND_TOPMOST) face->SetAbove(true);
-    if (insertAfter == kNoTopmost) face->SetAbove(false);
-  }
+  // The logic only ever makes the face topmost.
+  if (insertAfter == win::HWND_TOPMOST) face->SetAbove(true);
   if ((flags & win::SWP_NOMOVE) == 0) face->MoveTo(x, y);
   return 1;
 }

@@ -18,9 +18,6 @@ class X11Api final : public win::WinApi {
  public:
   explicit X11Api(X11Host& host) : host_(host) {}
 
-  // Regions still the program's own.
-  std::size_t LiveRegions() const { return regions_.Live(); }
-
   // The face window, through the X11 host (x11_api.cpp). The rectangle and
   // the pointer come from one question to the server per event.
   std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;

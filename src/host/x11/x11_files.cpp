@@ -70,7 +70,9 @@ Found ReadSettings(const std::string& path, std::string& bytes, struct stat& inf
   return Found::kRead;
 }
 
-std::string FolderOf(const std::string& path) {
+// What stands before a file's name in its path: its folder with the "/", or
+// nothing for a bare name; a sibling's path is this and the sibling's name.
+std::string FolderPrefix(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
@@ -98,7 +100,7 @@ bool WriteTarget(std::string path, std::string& target) {
     const ssize_t length = readlink(path.c_str(), link.data(), link.size());
     if (length <= 0 || static_cast<std::size_t>(length) >= link.size()) return false;
     link.resize(static_cast<std::size_t>(length));
-    path = link.front() == '/' ? link : FolderOf(path) + link;
+    path = link.front() == '/' ? link : FolderPrefix(path) + link;
   }
   return false;  // a loop of links
 }
@@ -199,7 +201,7 @@ bool KeepWhatTheFileCarries(int fd, const std::string& target, const struct stat
 // file: always the same, so that one a killed save left is removed by the
 // next save.
 std::string StagingName(const std::string& target) {
-  return FolderOf(target) + "." + LeafOf(target) + ".new";
+  return FolderPrefix(target) + "." + LeafOf(target) + ".new";
 }
 
 // Holds a lock on the folder while the object lives, so that two programs
@@ -208,7 +210,7 @@ std::string StagingName(const std::string& target) {
 class FolderLock {
  public:
   explicit FolderLock(const std::string& target)
-      : fd_(open(FolderOf(target).empty() ? "." : FolderOf(target).c_str(),
+      : fd_(open(FolderPrefix(target).empty() ? "." : FolderPrefix(target).c_str(),
                  O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
     if (fd_.get() >= 0) {
       while (flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
@@ -240,7 +242,7 @@ enum class Replaced { kDone, kFailed, kNotHere };
 // folder may not be written, or the new file could not carry what the old
 // one does; nothing changed.
 Replaced Replace(const std::string& target, std::string_view content, const struct stat* old) {
-  const std::string folder = FolderOf(target).empty() ? "." : FolderOf(target);
+  const std::string folder = FolderPrefix(target).empty() ? "." : FolderPrefix(target);
   const std::string staging = StagingName(target);
   // A new file gets what the umask (and the folder's default ACL) make of
   // 0666; a copy of an old one stays private until it has the old bits.
@@ -339,7 +341,7 @@ struct SettingsFile {
   // Whether text may be stored; one that is there already may.
   bool MayStore(const std::string& updated) const {
     if (found == Found::kRead) return updated == bytes || MayWrite(target, info);
-    const std::string folder = FolderOf(target);
+    const std::string folder = FolderPrefix(target);
     return faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   }
   bool Store() const {
