@@ -94,7 +94,13 @@ std::string KWinScript(const std::string& busName) {
 }
 
 std::string KWinScriptPath6(std::int32_t id) { return "/Scripting/Script" + std::to_string(id); }
-std::string KWinScriptPath5(std::int32_t id) { return "/" + std::to_string(id); }
+std::string KWinScriptPath5(std::int32_t id) {
+  // Appended rather than "/" + ...: GCC 12 at -O2 warns falsely (-Wrestrict)
+  // about a one-character string put before another.
+  std::string path = "/";
+  path += std::to_string(id);
+  return path;
+}
 
 double XwaylandScale(std::string_view kwinrc) {
   bool inGroup = false;
