@@ -42,6 +42,7 @@ def native():
 
 
 def run_script(name, *args):
+    """Runs bench/NAME (e.g. windows/wine_cpu.py) and returns what it printed."""
     out = subprocess.run([sys.executable, os.path.join(ROOT, "bench", name), *args],
                          capture_output=True, text=True)
     print(out.stdout, end="")
@@ -52,7 +53,7 @@ def run_script(name, *args):
 
 
 def wine_cpu(seconds, rounds):
-    out = run_script("wine_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds))
+    out = run_script("windows/wine_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds))
     rows = []
     for block in out.split("\n\n"):
         title = block.strip().splitlines()[0] if block.strip() else ""
@@ -72,7 +73,7 @@ def wine_cpu(seconds, rounds):
 
 
 def wine_start(rounds):
-    out = run_script("wine_start.py", "--rounds", str(rounds))
+    out = run_script("windows/wine_start.py", "--rounds", str(rounds))
     rows = []
     for line in out.splitlines():
         m = re.match(r"(cold|warm): mapped and shaped \(ours\)\s+([\d.]+) \([^)]*\) ([\d.]+)", line)
@@ -90,7 +91,7 @@ def stripped_size(path):
 
 def x11_cpu(seconds, rounds):
     figures = os.path.join(ROOT, "build/bench/x11_cpu.json")
-    run_script("x11_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds),
+    run_script("linux/x11_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds),
                "--json", figures)
     with open(figures) as f:
         out = json.load(f)
@@ -110,7 +111,7 @@ def x11_cpu(seconds, rounds):
 
 def x11_start(rounds):
     figures = os.path.join(ROOT, "build/bench/x11_start.json")
-    run_script("x11_start.py", "--rounds", str(rounds), "--json", figures)
+    run_script("linux/x11_start.py", "--rounds", str(rounds), "--json", figures)
     with open(figures) as f:
         out = json.load(f)
     return [(f"Linux: start to window mapped, {setting} (ms)", medians["ours"] * 1000,

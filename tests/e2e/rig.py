@@ -6,6 +6,9 @@ window manager or under openbox. Each case gets its own X server, its own
 program folder (and, under Wine, its own copy of a Wine prefix), so cases
 can run side by side and in any order. Waiting is bounded polling on a
 condition, never a bare sleep.
+
+The benchmarks run their programs on these desks too, through
+bench/e2e_desks.py alone: what it names is what they rely on here.
 """
 
 import os

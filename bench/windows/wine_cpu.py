@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """CPU time under Wine while running: the face program against a minimal timer program.
 
-    bench/wine_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE] [--minimal FILE] [--work DIR]
+    bench/windows/wine_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE]
+                              [--minimal FILE] [--work DIR]
 
 Three programs run at the same time, each on its own X display with its own
 Wine prefix, so the machine's drifts touch them alike: the face program; the
@@ -34,45 +35,22 @@ program, hence the rounds; the range column gives the lowest and highest
 ratio of single rounds.
 """
 
-import math
 import os
 import shutil
 import subprocess
 import sys
-import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import e2e_desks  # noqa: E402
 import side_by_side  # noqa: E402
-from side_by_side import rig  # noqa: E402
+from side_by_side import (AROUND, LEFT, OVER, STILL_AT, STRETCHES, TOP, cpu_seconds,  # noqa: E402
+                          measure, measure_moving, memory_kb, visible_window)
 
 MINIMAL_NAME = "minimal_timer.exe"
 PAINT_NAME = "minimal_paint.exe"
-LEFT, TOP = 400, 300
-CENTRE = (LEFT + rig.FACE_W // 2, TOP + rig.FACE_H // 2)
-# Clear of the window's corners (152 pixels away); well inside the face outline.
-AROUND, OVER = 180, 50
-STILL_AT = (150, 150)
 TICK = 0.070  # the timers' period
 SPREAD = 0.008  # the least time between two programs' ticks
-
-
-def cpu_seconds(pid):
-    """CPU time of the process's threads so far, to the nanosecond: the
-    scheduler's run time of each thread (/proc/PID/task/TID/schedstat), where
-    /proc/PID/stat counts only whole clock ticks of 10 ms."""
-    try:
-        tasks = os.listdir(f"/proc/{pid}/task")
-    except OSError:
-        return None
-    total = 0
-    for task in tasks:
-        try:
-            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
-                total += int(f.read().split()[0])
-        except (OSError, IndexError, ValueError):
-            continue  # the thread ended meanwhile
-    return total / 1e9
 
 
 def wakes(pid):
@@ -153,8 +131,8 @@ class Run:
         self.name, self.desk, self.path, self.title = name, desk, path, title
         self.process = desk.start(path)
         try:
-            rig.wait_for(self.window, 60, f"the window of {name}")
-        except rig.CaseFailed:
+            e2e_desks.wait_for(self.window, 60, f"the window of {name}")
+        except e2e_desks.CaseFailed:
             raise SystemExit(f"{name}: no window within 60 s (wine's exit code: "
                              f"{self.process.poll()}); {self.state()}") from None
 
@@ -188,73 +166,6 @@ class Run:
                 "others": others}
 
 
-def lap_command(radius, steps=40, pause=0.05):
-    command = ["xdotool"]
-    for i in range(steps):
-        angle = 2 * math.pi * i / steps
-        x = round(CENTRE[0] + radius * math.cos(angle))
-        y = round(CENTRE[1] + radius * math.sin(angle))
-        command += ["mousemove", str(x), str(y), "sleep", str(pause)]
-    return command
-
-
-def visible_window(desk, title):
-    """The id of a shown window titled so on the desk's display, or None."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                         env=desk.env, capture_output=True, text=True).stdout.split()
-    return int(out[0]) if out else None
-
-
-class Mover(threading.Thread):
-    def __init__(self, desk, radius):
-        super().__init__(daemon=True)
-        self.desk, self.radius, self.stop = desk, radius, threading.Event()
-
-    def run(self):
-        while not self.stop.is_set():
-            subprocess.run(lap_command(self.radius), env=self.desk.env, check=True, timeout=60)
-
-
-def measure_moving(runs, radius, seconds, take=None):
-    """take(runs, seconds), measure() unless given, while the pointer circles the
-    face on every display."""
-    movers = [Mover(run.desk, radius) for run in runs]
-    for mover in movers:
-        mover.start()
-    time.sleep(1)  # the laps under way
-    try:
-        return (take or measure)(runs, seconds)
-    finally:
-        for mover in movers:
-            mover.stop.set()
-        for mover in movers:
-            mover.join()
-
-
-def measure(runs, seconds):
-    """{run name: {figure: CPU seconds over the stretch}} and the stretch's length."""
-    before = {run.name: run.sample() for run in runs}
-    started = time.monotonic()
-    time.sleep(seconds)
-    after = {run.name: run.sample() for run in runs}
-    elapsed = time.monotonic() - started
-    figures = {}
-    for run in runs:
-        b, a = before[run.name], after[run.name]
-        f = {}
-        for figure, value in a.items():
-            if isinstance(value, dict):  # per process, any of them gone or new
-                f[figure] = sum(v - (b[figure].get(pid) or 0.0)
-                                for pid, v in value.items() if v is not None)
-            else:
-                f[figure] = value - b[figure]
-        f["program + server"] = f["program"] + f["server"]
-        figures[run.name] = f
-    return figures, elapsed
-
-
-STRETCHES = ("pointer still", f"pointer circling the face, {AROUND} pixels out",
-             f"pointer circling over the face, {OVER} pixels out")
 FIGURES = ("program", "server", "program + server", "others")
 
 
@@ -281,17 +192,6 @@ def print_table(stretch, rounds):
               f"{paint:>9.3f}{paint_ratio:>8}")
 
 
-def memory_kb(pid, field):
-    try:
-        with open(f"/proc/{pid}/status") as f:
-            for line in f:
-                if line.startswith(field + ":"):
-                    return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
 def memory(runs):
     """{figure: (ours, minimal)}: peak and current resident memory, KB."""
     return {figure: tuple(memory_kb(run.process.pid, field) for run in runs[:2])
@@ -314,10 +214,11 @@ def one_round(args, base, number):
     number says which program gets which desktop."""
     exe = os.path.abspath(args.exe)
     paint = os.path.join(os.path.dirname(os.path.abspath(args.minimal)), PAINT_NAME)
-    desks = [rig.WineDesk(f"round{number}-{name}", exe, args.work, base) for name in "abc"]
+    desks = [e2e_desks.WineDesk(f"round{number}-{name}", exe, args.work, base)
+             for name in "abc"]
     try:
         ours_desk, minimal_desk, paint_desk = (desks[(i + number) % 3] for i in range(3))
-        ours_desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
+        ours_desk.write_ini(e2e_desks.ini_text(TOP * e2e_desks.TPP, LEFT * e2e_desks.TPP))
         for desk, program in ((minimal_desk, args.minimal), (paint_desk, paint)):
             shutil.copy(program, os.path.join(desk.folder, os.path.basename(program)))
         for desk in desks:
@@ -333,7 +234,7 @@ def one_round(args, base, number):
             old = runs[i]
             old.process.kill()
             old.process.wait()
-            rig.wait_for(lambda: not old.window(), 30, f"the window of {old.name} to go")
+            e2e_desks.wait_for(lambda: not old.window(), 30, f"the window of {old.name} to go")
             return Run(*programs[i])
 
         spread_ticks(runs, restart, SPREAD)
@@ -349,8 +250,8 @@ def one_round(args, base, number):
         # server's socket: the next round starts only once every old server
         # has gone.
         for desk in desks:
-            rig.wait_for(lambda: not prefix_processes(desk.prefix), 30,
-                         f"the processes of {desk.prefix} to end")
+            e2e_desks.wait_for(lambda: not prefix_processes(desk.prefix), 30,
+                               f"the processes of {desk.prefix} to end")
             shutil.rmtree(desk.prefix, ignore_errors=True)
     return results, used
 

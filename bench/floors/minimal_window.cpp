@@ -1,6 +1,7 @@
 // The least a program showing a window like the face window can do: a plain
 // 173 x 250 popup, no picture, no outline, no timer, no settings file.
-// bench/wine_start.py sets the face program's start-up time against this one's.
+// bench/windows/wine_start.py sets the face program's start-up time against
+// this one's.
 
 #include <windows.h>
 

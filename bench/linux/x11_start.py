@@ -1,12 +1,12 @@
 #!/usr/bin/env python3
 """Start-up of the Linux program against a minimal Xlib window.
 
-    bench/x11_start.py [--rounds N] [--exe FILE] [--bench DIR] [--work DIR] [--json FILE]
+    bench/linux/x11_start.py [--rounds N] [--exe FILE] [--bench DIR] [--work DIR] [--json FILE]
 
 Measures the time from the exec of a program to its window coming up on an
 Xvfb: the face program (build/x11/VorlaneSkellup, with no settings file, so
 it also asks RandR for the screen's width, as at a first start) against
-minimal_xlib_window, which maps a plain window and waits. bench/map_observer
+minimal_xlib_window, which maps a plain window and waits. map_observer
 starts each program and listens for MapNotify on the root: the window itself
 without a window manager, openbox's frame around it under openbox. The face
 sets its shape before it maps, so its window is shaped when it shows. The
@@ -22,8 +22,9 @@ import statistics
 import subprocess
 import sys
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from side_by_side import ROOT, rig  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import e2e_desks  # noqa: E402
+from side_by_side import ROOT  # noqa: E402
 
 SETTINGS = (("no window manager", None), ("openbox", "openbox"))
 
@@ -56,8 +57,8 @@ def main():
           f"milliseconds, median (min-max)\n")
     print(f"{'setting':20} {'ours':>20} {'minimal':>20} {'ratio':>6}")
     for setting, window_manager in SETTINGS:
-        with rig.X11Desk(setting.replace(" ", "-"), os.path.abspath(args.exe), args.work,
-                         window_manager=window_manager) as desk:
+        with e2e_desks.X11Desk(setting.replace(" ", "-"), os.path.abspath(args.exe), args.work,
+                               window_manager=window_manager) as desk:
             programs = {"ours": desk.program_file, "minimal": minimal}
             for path in programs.values():
                 start_once(desk, observer, path)  # the page cache and the server warmed

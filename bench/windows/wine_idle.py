@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """CPU under Wine with the pointer still, for programs named on the command line.
 
-    bench/wine_idle.py [--rounds N] [--seconds N] [--settle N] [--pin all|server|none]
-                       [--in-turn] [--work DIR] [NAME=FILE[@TITLE] ...]
+    bench/windows/wine_idle.py [--rounds N] [--seconds N] [--settle N] [--pin all|server|none]
+                               [--in-turn] [--work DIR] [NAME=FILE[@TITLE] ...]
 
-What wine_cpu.py measures for its first stretch, for any set of programs and
+What windows/wine_cpu.py measures for its first stretch, for any set of programs and
 set-ups, to see what a figure depends on. Each program runs on its own X
 display with its own Wine prefix; the face program is placed at (400, 300)
 by its settings file. By default they run side by side, taking the displays
@@ -29,9 +29,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wine_cpu  # noqa: E402
-from side_by_side import ROOT, rig  # noqa: E402
-from wine_cpu import LEFT, STILL_AT, TOP, Run, prefix_processes, spread_ticks  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import e2e_desks  # noqa: E402
+from side_by_side import LEFT, ROOT, STILL_AT, TOP  # noqa: E402
+from side_by_side import measure as measure_stretch  # noqa: E402
+from wine_cpu import Run, prefix_processes, spread_ticks  # noqa: E402
 
 BENCH = os.path.join(ROOT, "build/windows/bench")
 DEFAULT_PROGRAMS = [
@@ -52,10 +54,10 @@ def start(args, base, name, path, title, leaf):
     """Starts a program on a desk of its own; those named ours... are builds
     of the face program, installed and placed as the rig does."""
     face = name.startswith("ours")
-    desk = rig.WineDesk(leaf, path if face else args.face, args.work, base)
+    desk = e2e_desks.WineDesk(leaf, path if face else args.face, args.work, base)
     desk.xdotool("mousemove", *STILL_AT)
     if face:
-        desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
+        desk.write_ini(e2e_desks.ini_text(TOP * e2e_desks.TPP, LEFT * e2e_desks.TPP))
         return Run(name, desk, desk.exe_path, title)
     shutil.copy(path, os.path.join(desk.folder, os.path.basename(path)))
     return Run(name, desk, desk.windows_folder + "\\" + os.path.basename(path), title)
@@ -73,14 +75,14 @@ def close(runs):
     for run in runs:
         run.desk.close()
     for run in runs:
-        rig.wait_for(lambda: not prefix_processes(run.desk.prefix), 30,
-                     f"the processes of {run.desk.prefix} to end")
+        e2e_desks.wait_for(lambda: not prefix_processes(run.desk.prefix), 30,
+                           f"the processes of {run.desk.prefix} to end")
         shutil.rmtree(run.desk.dir, ignore_errors=True)
 
 
 def measure(runs, seconds):
     """{name: {figure: CPU seconds}} over one stretch, and its length."""
-    figures, elapsed = wine_cpu.measure(runs, seconds)
+    figures, elapsed = measure_stretch(runs, seconds)
     for f in figures.values():
         f["whole prefix"] = f["program + server"] + f["others"]
     return figures, elapsed
@@ -148,7 +150,7 @@ def main():
     if args.pin == "all":
         os.sched_setaffinity(0, {cpu})
     base = os.path.join(args.work, "base-prefix")
-    rig.make_base_prefix(base)
+    e2e_desks.make_base_prefix(base)
 
     rounds = []
     for number in range(args.rounds):

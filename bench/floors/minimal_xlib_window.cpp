@@ -1,8 +1,8 @@
 // The least a program showing a window like the face window can do on X11:
 // a plain 173 x 250 window at (400, 300), mapped, then waiting in XNextEvent;
-// no picture, no shape, no timer, no settings file. bench/x11_start.py sets
-// the face program's start-up against this one's, bench/x11_cpu.py its
-// memory.
+// no picture, no shape, no timer, no settings file. bench/linux/x11_start.py
+// sets the face program's start-up against this one's, bench/linux/x11_cpu.py
+// its memory.
 
 #include <X11/Xlib.h>
 

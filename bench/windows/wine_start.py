@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up time under Wine: the face program against a minimal window program.
 
-    bench/wine_start.py [--rounds N] [--exe FILE] [--minimal FILE] [--work DIR]
+    bench/windows/wine_start.py [--rounds N] [--exe FILE] [--minimal FILE] [--work DIR]
 
 Measures the time from starting `wine PROGRAM` until its window is mapped
 and, for the face program, cut to its outline (an X bounding shape). Both
@@ -24,10 +24,10 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import e2e_desks  # noqa: E402
 import side_by_side  # noqa: E402
-from side_by_side import rig  # noqa: E402
-from cases_outline import close_as_a_window_manager  # noqa: E402
+from e2e_desks import close_as_a_window_manager  # noqa: E402
 
 MINIMAL_NAME = "minimal_window.exe"
 FACE_TITLE, MINIMAL_TITLE = "Form1", "MinimalWindow"
@@ -84,7 +84,7 @@ def main():
     args = side_by_side.arguments(MINIMAL_NAME, "wine_start",
                                   rounds={"type": int, "default": 9})
     base = side_by_side.base_prefix(args)
-    with rig.WineDesk("run", os.path.abspath(args.exe), args.work, base) as desk:
+    with e2e_desks.WineDesk("run", os.path.abspath(args.exe), args.work, base) as desk:
         shutil.copy(args.minimal, os.path.join(desk.folder, MINIMAL_NAME))
         programs = {
             "ours": (desk.exe_path, FACE_TITLE, True),

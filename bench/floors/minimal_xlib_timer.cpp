@@ -1,8 +1,8 @@
 // The least a program with the face window's timer can do on X11: a plain
 // 173 x 250 window at (400, 300) whose 70 ms timer, on a fixed grid, makes
 // one XQueryPointer a tick and draws nothing. Between ticks it waits in
-// poll() on the connection, as the face does. bench/x11_cpu.py sets the face
-// program's CPU against this one's.
+// poll() on the connection, as the face does. bench/linux/x11_cpu.py sets
+// the face program's CPU against this one's.
 //
 // Built with PUT_EACH_TICK it is minimal_xlib_paint, the reference for what
 // any painting costs: the same, plus one 15 x 15 XPutImage to the window each

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """CPU, memory and round trips of the Linux program against minimal Xlib programs.
 
-    bench/x11_cpu.py [--rounds N] [--seconds N] [--settle N] [--replies-seconds N]
-                     [--exe FILE] [--bench DIR] [--work DIR] [--json FILE]
+    bench/linux/x11_cpu.py [--rounds N] [--seconds N] [--settle N] [--replies-seconds N]
+                           [--exe FILE] [--bench DIR] [--work DIR] [--json FILE]
 
 Four programs run at the same time, each on its own Xvfb with no window
 manager, all on one processor, so the machine's drifts touch them alike: the
@@ -12,7 +12,7 @@ minimal_xlib_paint, the same plus one 15 x 15 XPutImage a tick (what any
 painting costs); and minimal_xlib_window, which maps a window and waits (the
 floor for memory). Each round starts them afresh, the programs taking the
 displays in turn, waits --settle seconds after the windows show and measures
-wine_cpu.py's three stretches of --seconds each on all at once: the pointer
+windows/wine_cpu.py's three stretches of --seconds each on all at once: the pointer
 still, circling the face outside the windows, and circling over the face.
 
 CPU figures are seconds of run time (/proc/PID/task/*/schedstat) of the
@@ -33,21 +33,19 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import wine_cpu  # noqa: E402
-from side_by_side import ROOT, rig  # noqa: E402
-from wine_cpu import (AROUND, LEFT, OVER, STILL_AT, TOP, cpu_seconds, measure,  # noqa: E402
-                      measure_moving, memory_kb)
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import e2e_desks  # noqa: E402
+from side_by_side import (AROUND, LEFT, OVER, ROOT, STILL_AT, STRETCHES, TOP,  # noqa: E402
+                          cpu_seconds, measure, measure_moving, memory_kb, visible_window)
 
 TICK = 0.070
 # name -> (file in the bench build, window title); the face comes from --exe.
 PROGRAMS = {
-    "ours": (None, rig.TITLE),
+    "ours": (None, e2e_desks.TITLE),
     "minimal": ("minimal_xlib_timer", "MinimalXlibTimer"),
     "one put": ("minimal_xlib_paint", "MinimalXlibPaint"),
     "window": ("minimal_xlib_window", "MinimalXlibWindow"),
 }
-STRETCHES = wine_cpu.STRETCHES
 FIGURES = ("program", "server", "program + server")
 
 
@@ -63,12 +61,12 @@ class Run:
         desk.processes.append(self.process)
 
     def wait_window(self):
-        rig.wait_for(self.window, 30, f"the window of {self.name}")
+        e2e_desks.wait_for(self.window, 30, f"the window of {self.name}")
 
     def window(self):
         if self.process.poll() is not None:
             raise SystemExit(f"{self.name} ended with {self.process.returncode}")
-        return wine_cpu.visible_window(self.desk, self.title)
+        return visible_window(self.desk, self.title)
 
     def sample(self):
         if self.process.poll() is not None:
@@ -84,7 +82,7 @@ def start_round(args, number, names, extra_env=None):
     70 ms from their start, so two that started together would wake
     together for the whole round, one running on the other's heels, which
     changes what a tick costs by tens of percent from round to round."""
-    desks = [rig.X11Desk(f"round{number}-{letter}", args.exe, args.work)
+    desks = [e2e_desks.X11Desk(f"round{number}-{letter}", args.exe, args.work)
              for letter in "abcd"[:len(names)]]
     for desk in desks:
         desk.xdotool("mousemove", *STILL_AT)
@@ -94,7 +92,7 @@ def start_round(args, number, names, extra_env=None):
         desk = desks[(i + number) % len(desks)]
         leaf, title = PROGRAMS[name]
         if leaf is None:
-            desk.write_ini(rig.ini_text(TOP * rig.TPP, LEFT * rig.TPP))
+            desk.write_ini(e2e_desks.ini_text(TOP * e2e_desks.TPP, LEFT * e2e_desks.TPP))
             path = desk.program_file
         else:
             path = os.path.join(args.bench, leaf)

@@ -1,9 +1,9 @@
 // The least a program with the face window's timer can do: a plain 173 x 250
 // popup and a 70 ms timer whose tick reads the window's rectangle and the
-// pointer and draws nothing. bench/wine_cpu.py sets the face program's CPU
-// against this one's. Like any window it shows the standard arrow over
-// itself: without a class cursor Windows sets none on each mouse move, and
-// the pointer keeps whatever shape it came in with.
+// pointer and draws nothing. bench/windows/wine_cpu.py sets the face
+// program's CPU against this one's. Like any window it shows the standard
+// arrow over itself: without a class cursor Windows sets none on each mouse
+// move, and the pointer keeps whatever shape it came in with.
 //
 // Built with COPY_EACH_TICK it is minimal_paint.exe, the benchmark's
 // reference for what any painting costs under Wine: the same, plus one copy
@@ -12,7 +12,7 @@
 //
 // Built with FACE_WINDOW_STYLE it is minimal_face_style.exe: the same window
 // styled as the face window is, a topmost tool window titled Form1
-// (bench/wine_idle.py sets the two against each other).
+// (bench/windows/wine_idle.py sets the two against each other).
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """CPU of the Linux program on XWayland with the pointer route and without it.
 
-    bench/wayland_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE]
-                         [--mover FILE] [--work DIR] [--json FILE]
+    bench/linux/wayland_cpu.py [--rounds N] [--seconds N] [--settle N] [--exe FILE]
+                               [--mover FILE] [--work DIR] [--json FILE]
 
 Two KWin sessions (kwin_wayland --virtual --xwayland, each with its own
 session bus and XWayland) run at the same time on one processor, so the
@@ -33,10 +33,9 @@ import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from wine_cpu import cpu_seconds  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from side_by_side import ROOT, cpu_seconds  # noqa: E402
 
-ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 KWIN = "/usr/bin/kwin_wayland"
 SESSION = """#!/bin/sh
 env > "{dir}/session.env.part" && mv "{dir}/session.env.part" "{dir}/session.env"
