@@ -118,10 +118,27 @@ class Desk:
             process.wait()
 
 
+def settled_picture(desk, window):
+    """The window's picture once it has stayed the same for more than a
+    tick: one read while a frame goes to the screen, put by put, may hold
+    one eye new and the other old."""
+    last = [desk.picture(window)]
+
+    def unchanged():
+        time.sleep(0.1)
+        now = desk.picture(window)
+        same = now == last[0]
+        last[0] = now
+        return now if same else None
+
+    return wait_for(unchanged, "the eyes to settle")
+
+
 def eyes_at(desk, window, x, y, before):
-    """Tells the pointer to (x, y) and waits for the eyes to change."""
+    """Tells the pointer to (x, y) and waits for the eyes to change and
+    settle."""
     assert_equal(desk.tell("ii", x, y), "ok", f"the call to ({x}, {y})")
-    return wait_for(lambda: (lambda p: p if p != before else None)(desk.picture(window)),
+    return wait_for(lambda: (lambda p: p if p != before else None)(settled_picture(desk, window)),
                     f"eyes following to ({x}, {y})")
 
 
