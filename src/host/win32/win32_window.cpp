@@ -67,10 +67,8 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
                       this) == nullptr) {
     host::Fail();
   }
-  if (settings.timerIntervalMs != 0 &&
-      SetTimer(hwnd_, kTimerId, settings.timerIntervalMs, nullptr) == 0) {
-    host::Fail();
-  }
+  const UINT period = TimerPeriodMs(settings);
+  if (period != 0 && SetTimer(hwnd_, kTimerId, period, nullptr) == 0) host::Fail();
 }
 
 void Win32Window::CopyPicture(HINSTANCE instance, int resource) {

@@ -35,6 +35,9 @@ class Surface {
   host::Raster raster_{nullptr, 0, 0};
 };
 
+// The period SetTimer is given for a window's timer, in milliseconds; 0: no timer.
+inline UINT TimerPeriodMs(const host::WindowSettings& settings) { return settings.timerIntervalMs; }
+
 class Win32Window final : public host::Canvas {
  public:
   Win32Window(host::WindowEvents& events, const host::WindowSettings& settings,

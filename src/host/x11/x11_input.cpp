@@ -40,4 +40,9 @@ int TickGrid::WaitMs(std::int64_t now) const {
   return static_cast<int>((next_ - now + 999999) / 1000000);
 }
 
+TickGrid TickGridFor(const host::WindowSettings& settings, std::int64_t start) {
+  if (settings.timerIntervalMs == 0) return {};
+  return {start, std::int64_t{settings.timerIntervalMs} * 1000000};
+}
+
 }  // namespace x11

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "host/host.h"
 #include "host/x11/x11_desktop.h"
 
 namespace x11 {
@@ -60,5 +61,8 @@ class TickGrid {
   std::int64_t next_ = 0;
   std::int64_t interval_ = 0;
 };
+
+// The grid of a window's timer, started at start; none when it has no timer.
+TickGrid TickGridFor(const host::WindowSettings& settings, std::int64_t start);
 
 }  // namespace x11

@@ -120,9 +120,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
   SetProperties(settings);
   gc_ = XCreateGC(display_, id_, 0, nullptr);
   MakeImage();
-  if (settings.timerIntervalMs != 0) {
-    ticks_ = TickGrid(MonotonicNow(), std::int64_t{settings.timerIntervalMs} * 1000000);
-  }
+  ticks_ = TickGridFor(settings, MonotonicNow());
 }
 
 void X11Window::SetProperties(const host::WindowSettings& settings) {

@@ -1,0 +1,13 @@
+// The face window's timer on Windows: what its own settings hand to SetTimer.
+#include <gtest/gtest.h>
+
+#include "face/mouse_watch.h"
+#include "host/win32/win32_window.h"
+
+namespace {
+
+TEST(FaceWindowTimer, SetTimerGetsTheFaceWindows70Ms) {
+  EXPECT_EQ(win32::TimerPeriodMs(app::kMouseWatchSettings), 70u);
+}
+
+}  // namespace
