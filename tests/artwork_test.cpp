@@ -3,14 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -114,28 +112,6 @@ const Bitmap& facePicture() {
   ASSERT_EQ(facePicture().width, kWidth);                \
   ASSERT_EQ(facePicture().height, kHeight)
 
-// A run of face pixels on one row, as the rectangle it adds to the window
-// shape: [left, right) x [top, bottom).
-struct Rect {
-  int left, top, right, bottom;
-  bool operator==(const Rect&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Rect& r) {
-  return os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-
-std::vector<Rect> runsOfRow(const Bitmap& bmp, int y) {
-  std::vector<Rect> runs;
-  for (int x = 0; x < bmp.width; ++x) {
-    if (!bmp.face(x, y)) continue;
-    const int start = x;
-    while (bmp.face(x, y)) ++x;
-    runs.push_back({start, y, x, y + 1});
-  }
-  return runs;
-}
-
 // Number of 4-connected pieces of pixels for which `want` holds, and how
 // many of them reach the edge of the picture.
 struct Pieces {
@@ -185,41 +161,6 @@ TEST(FacePicture, IsAnUncompressedBottomUp24BitBitmapOf173By250) {
   EXPECT_EQ(bmp.compression, 0u);
   EXPECT_EQ(le32(file, 2), file.size());
   EXPECT_EQ(file.size(), 54u + 520u * 250u);
-}
-
-TEST(FacePicture, OutlineGivesTheWindowShape) {
-  ASSERT_FACE_PICTURE_READ();
-  const Bitmap& bmp = facePicture();
-  EXPECT_FALSE(bmp.face(0, 0)) << "the key colour is black";
-
-  int runs = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    const std::vector<Rect> row = runsOfRow(bmp, y);
-    runs += static_cast<int>(row.size());
-    if (y < 2 || y > 247) {
-      EXPECT_TRUE(row.empty()) << "row " << y << " must be all black";
-    } else if (y == 113) {
-      // The notch where the top of the right ear stands off the head.
-      EXPECT_EQ(row, (std::vector<Rect>{{7, 113, 160, 114}, {162, 113, 168, 114}}));
-    } else {
-      ASSERT_EQ(row.size(), 1u) << "row " << y;
-    }
-  }
-  EXPECT_EQ(runs, 247);
-
-  int kept = 0, left = kWidth, right = -1, top = kHeight, bottom = -1;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x)
-      if (bmp.face(x, y)) {
-        ++kept;
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  EXPECT_EQ(kept, 29334);
-  EXPECT_EQ(kWidth * kHeight - kept, 13916);
-  EXPECT_EQ((std::array{left, top, right, bottom}), (std::array{3, 2, 170, 247}));
 }
 
 TEST(FacePicture, FaceIsOnePieceWithNoHoles) {

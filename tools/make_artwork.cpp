@@ -12,8 +12,8 @@
 // colour: every pixel that is not pure black belongs to the face, and the
 // window is cut to exactly those pixels. The silhouette is given row by row
 // (one run of face pixels per row), then the inside is painted layer by
-// layer. Before anything is written the tool measures the finished picture
-// and exits with status 1 if any figure the program relies on is off.
+// layer. Before anything is written the tool checks the finished picture's
+// drawing rules and exits with status 1 if one is broken.
 
 #include <algorithm>
 #include <array>
@@ -33,8 +33,6 @@ namespace {
 constexpr int kWidth = 173;
 constexpr int kHeight = 250;
 constexpr int kFacePixels = 29334;
-constexpr int kCutPixels = kWidth * kHeight - kFacePixels;  // 13,916
-constexpr int kRuns = 247;
 constexpr int kNearBlackPixels = 117;
 constexpr int kMaxNearBlackLevel = 8;
 
@@ -45,7 +43,7 @@ constexpr int kFaceLeft = 3, kFaceRight = 170, kFaceTop = 2, kFaceBottom = 247;
 // the right ear stands off the head.
 constexpr int kNotchRow = 113;
 constexpr int kNotchLeft = 160, kNotchRight = 162;  // [left, right)
-constexpr int kNotchRowLeft = 7, kNotchRowRight = 168;
+constexpr int kNotchRowRight = 168;                 // where row 113 ends
 
 struct Point {
   double x, y;
@@ -546,25 +544,6 @@ Bgr toPixel(Rgb c) {
 // ---------------------------------------------------------------------------
 // Measuring the finished picture.
 
-struct Run {
-  int left, top, right, bottom;
-  bool operator==(const Run&) const = default;
-};
-
-std::vector<Run> runsOfRow(const Picture& pic, int y) {
-  std::vector<Run> runs;
-  for (int x = 0; x < kWidth;) {
-    if (!pic.face(x, y)) {
-      ++x;
-      continue;
-    }
-    const int start = x;
-    while (x < kWidth && pic.face(x, y)) ++x;
-    runs.push_back({start, y, x, y + 1});
-  }
-  return runs;
-}
-
 // Labels the 4-connected pieces of pixels for which `want` holds; returns
 // the number of pieces, and with `touchesBorder` whether each piece reaches
 // the edge of the picture.
@@ -604,25 +583,10 @@ bool touchesBackground(const Picture& pic, int x, int y) {
   return !pic.face(x - 1, y) || !pic.face(x + 1, y) || !pic.face(x, y - 1) || !pic.face(x, y + 1);
 }
 
+// The outline's own figures (runs, face pixels, row 113, bounding box) are
+// checked by the unit tests on the shipped picture, which must equal this
+// tool's output; these are the rules the drawing itself has to keep.
 void checkFace(const Picture& pic) {
-  require(!pic.face(0, 0), "pixel (0,0) must be black");
-  for (const int y : {0, 1, kHeight - 2, kHeight - 1})
-    require(runsOfRow(pic, y).empty(), "row " + std::to_string(y) + " must be black");
-
-  int totalRuns = 0;
-  for (int y = 0; y < kHeight; ++y) {
-    const auto runs = runsOfRow(pic, y);
-    totalRuns += static_cast<int>(runs.size());
-    if (y == kNotchRow) {
-      const std::vector<Run> want{{kNotchRowLeft, y, kNotchLeft, y + 1},
-                                  {kNotchRight, y, kNotchRowRight, y + 1}};
-      require(runs == want, "row 113 must be runs 7..159 and 162..167");
-    } else if (y >= kFaceTop && y <= kFaceBottom) {
-      require(runs.size() == 1, "row " + std::to_string(y) + " must be one run");
-    }
-  }
-  require(totalRuns == kRuns, "runs: " + std::to_string(totalRuns));
-
   // The notch opens upwards to the outside and is closed below.
   for (int x = kNotchLeft; x < kNotchRight; ++x) {
     require(!pic.face(x, kNotchRow - 1), "notch must be open above");
@@ -631,26 +595,13 @@ void checkFace(const Picture& pic) {
   for (int x = kNotchLeft; x < kNotchRowRight; ++x)
     require(pic.face(x, kNotchRow + 1), "row 114 must run under the ear top");
 
-  int face = 0, minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
   int nearBlack = 0;
   for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
+    for (int x = 0; x < kWidth; ++x)
       if (isNearBlack(pic.at(x, y))) {
         ++nearBlack;
         require(touchesBackground(pic, x, y), "near-black pixel off the outline");
       }
-      if (!pic.face(x, y)) continue;
-      ++face;
-      minX = std::min(minX, x);
-      maxX = std::max(maxX, x);
-      minY = std::min(minY, y);
-      maxY = std::max(maxY, y);
-    }
-  require(face == kFacePixels, "face pixels: " + std::to_string(face));
-  require(kWidth * kHeight - face == kCutPixels, "cut pixels");
-  require(minX == kFaceLeft && maxX == kFaceRight && minY == kFaceTop && maxY == kFaceBottom,
-          "bounding box: " + std::to_string(minX) + ".." + std::to_string(maxX) + " x " +
-              std::to_string(minY) + ".." + std::to_string(maxY));
   require(nearBlack == kNearBlackPixels, "near-black pixels: " + std::to_string(nearBlack));
 
   require(pieces([&](int x, int y) { return pic.face(x, y); }, nullptr) == 1,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 #include <cmath>
 
@@ -32,23 +33,22 @@ struct EyeTrackerTest : ::testing::Test {
   }
 };
 
-TEST_F(EyeTrackerTest, MembersStartAtZero) {
-  EXPECT_EQ(face.CursorPos.x, 0);
-  EXPECT_EQ(face.WindowRect.left, 0);
-  EXPECT_EQ(face.Eye1.x, 0);
-  EXPECT_EQ(face.Dist1, 0);
-  EXPECT_EQ(face.Dir2X, 0);
-}
-
 TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
+  using Spot = std::array<float, 2>;
+  // A pupil's centre: 3 pixels from its eye's centre (cx, cy) towards the
+  // pointer, which is (dx, dy) away from that centre.
+  const auto towards = [](double cx, double cy, double dx, double dy) {
+    const double d = std::hypot(dx, dy);
+    return Spot{static_cast<float>(cx + 3 * dx / d), static_cast<float>(cy + 3 * dy / d)};
+  };
   struct Case {
     const char* name;
     win::RECT rect;
     win::POINT pointer;
     double dist1, dir1x, dir1y;
-    float pupil1x, pupil1y, pupil2x, pupil2y;
+    Spot pupil1, pupil2;
   };
-  const double d2 = std::sqrt(57.0 * 57.0 + 1.0);  // from (59,133) to (116,132)
+  const double d2 = std::hypot(57.0, 1.0);  // from (59,133) to (116,132)
   const Case cases[] = {
       {"on the first eye's centre",
        {0, 0, 173, 250},
@@ -56,60 +56,56 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        1,
        0,
        0,
-       59,
-       133,
-       static_cast<float>(116 - 3 * 57 / d2),
-       static_cast<float>(132 + 3 * 1 / d2)},
-      {"one pixel right of it",
+       {59, 133},
+       towards(116, 132, -57, 1)},
+      {"on the second eye's centre",
+       {0, 0, 173, 250},
+       {116, 132},
+       d2,
+       -57 / d2,
+       1 / d2,
+       towards(59, 133, 57, -1),
+       {116, 132}},
+      {"one pixel right of the first",
        {0, 0, 173, 250},
        {60, 133},
        1,
        -1,
        0,
-       62,
-       133,
-       static_cast<float>(116 - 3 * 56 / std::sqrt(56.0 * 56 + 1)),
-       static_cast<float>(132 + 3 / std::sqrt(56.0 * 56 + 1))},
+       {62, 133},
+       towards(116, 132, -56, 1)},
       {"straight above on the top edge",
        {400, 300, 573, 550},
        {459, 300},
        133,
        0,
        1,
-       59,
-       130,
-       114.81f,
-       129.25f},
+       {59, 130},
+       towards(116, 132, -57, -132)},
       {"far away on the same row",
        {0, 0, 173, 250},
        {100000, 133},
        100000 - 59,
        -1,
        0,
-       62,
-       133,
-       0,
-       0},
+       {62, 133},
+       towards(116, 132, 100000 - 116, 1)},
       {"far left, negative coordinates",
        {-1000, -400, -827, -150},
        {-2000000, -267},
        2000000 - 941,
        1,
        0,
-       56,
-       133,
-       0,
-       0},
+       {56, 133},
+       towards(116, 132, -2000000 + 884, 1)},
       {"left of the primary monitor, inside the white",
        {-1920, 200, -1747, 450},
        {-1861, 331},
        2,
        0,
        1,
-       59,
-       130,
-       0,
-       0},
+       {59, 130},
+       towards(116, 132, -57, -1)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,17 +121,15 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
     ASSERT_EQ(window.circles.size(), 4u);
     EXPECT_EQ(window.circles[0], (CircleCall{59, 133, 6, kWhite, kWhite}));
     EXPECT_EQ(window.circles[1], (CircleCall{116, 132, 6, kWhite, kWhite}));
-    EXPECT_FLOAT_EQ(window.circles[2].x, c.pupil1x);
-    EXPECT_FLOAT_EQ(window.circles[2].y, c.pupil1y);
-    EXPECT_EQ(window.circles[2].radius, 3);
-    EXPECT_EQ(window.circles[2].fill, 0u);
-    if (c.pupil2x != 0) {
-      EXPECT_NEAR(window.circles[3].x, c.pupil2x, 0.005);
-      EXPECT_NEAR(window.circles[3].y, c.pupil2y, 0.005);
+    for (int eye = 0; eye < 2; ++eye) {
+      SCOPED_TRACE(eye == 0 ? "first pupil" : "second pupil");
+      const CircleCall& pupil = window.circles[2 + eye];
+      const Spot& want = eye == 0 ? c.pupil1 : c.pupil2;
+      EXPECT_FLOAT_EQ(pupil.x, want[0]);
+      EXPECT_FLOAT_EQ(pupil.y, want[1]);
+      EXPECT_EQ(pupil.radius, 3);
+      EXPECT_EQ(pupil.fill, 0u);
     }
-    // The pupil always sits 3 pixels from its eye's centre, or on it.
-    const double shift1 = std::hypot(window.circles[2].x - 59.0, window.circles[2].y - 133.0);
-    EXPECT_TRUE(std::fabs(shift1 - 3) < 1e-5 || shift1 == 0) << shift1;
   }
 }
 
@@ -167,8 +161,16 @@ TEST_F(EyeTrackerTest, AnOverflowingStepKeepsItsMemberAndTheRestGoesOn) {
 }
 
 TEST_F(EyeTrackerTest, AFailingHostOperationSkipsOnlyItsStatement) {
-  Tick({10, 20, 183, 270}, {69, 0});
   window.failing = {"Handle"};  // GetWindowRect cannot be called
+  Tick({500, 500, 673, 750}, {69, 0});
+  // No rectangle read yet: the eyes are placed as if the window were at (0, 0).
+  EXPECT_EQ(face.WindowRect.left, 0);
+  EXPECT_EQ(face.Eye1.x, 59);
+  EXPECT_EQ(face.Eye2.y, 132);
+
+  window.failing = {};
+  Tick({10, 20, 183, 270}, {69, 0});
+  window.failing = {"Handle"};
   Tick({500, 500, 673, 750}, {69, 0});
   EXPECT_EQ(face.WindowRect.left, 10);  // kept
   EXPECT_EQ(face.Eye1.x, 69);

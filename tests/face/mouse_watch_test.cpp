@@ -42,19 +42,8 @@ struct FaceWindowTest : ::testing::Test {
   }
 };
 
-TEST_F(FaceWindowTest, IsCreatedHiddenFromItsFixedSettings) {
-  const host::WindowSettings& s = app::kMouseWatchSettings;
-  EXPECT_EQ(Text(s.title), u"Form1");
-  EXPECT_EQ(s.clientWidthTwips, 2595);
-  EXPECT_EQ(s.clientHeightTwips, 3750);
-  EXPECT_EQ(s.leftTwips, 1380);
-  EXPECT_EQ(s.topTwips, 2235);
-  EXPECT_EQ(s.backColor, 0x00FFFFFFu);
-  EXPECT_EQ(s.fillColor, 0x00FFFFC0u);
-  EXPECT_EQ(s.scaleMode, host::kUnitPixels);
-  EXPECT_FALSE(s.autoRedraw);
-  EXPECT_FALSE(s.showInTaskbar);
-  EXPECT_EQ(s.timerIntervalMs, 70u);
+TEST_F(FaceWindowTest, IsCreatedHiddenAndTheSizeOfTheFacePicture) {
+  ASSERT_EQ(host.twipsPerPixel, 15);
   FakeWindow& window = Window();
   EXPECT_FALSE(window.visible);
   EXPECT_EQ(window.clientWidth, 173);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <string>
@@ -182,10 +184,12 @@ TEST(GrabForm, HandsTheMoveToTheWindowManager) {
 
 namespace {
 
+// The shipped face picture's own figures; the window's outline is exactly these.
 TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
   const testing_support::Bitmap face = testing_support::ReadBitmap(FACE_BMP_PATH);
   ASSERT_EQ(face.width, 173);
   ASSERT_EQ(face.height, 250);
+  EXPECT_EQ(face.At(0, 0), 0u) << "the key colour is black";
   std::vector<std::string> log;
   FakeWinApi api;
   FakeWindow window(log, app::kMouseWatchSettings, 15);
@@ -199,16 +203,21 @@ TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
   for (const win::RECT& r : api.rectangles)
     byRow[r.top].push_back({r.left, r.top, r.right, r.bottom});
   for (const int blank : {0, 1, 248, 249}) EXPECT_EQ(byRow.count(blank), 0u) << blank;
+  // The notch where the top of the right ear stands off the head.
   EXPECT_EQ(byRow[113], (std::vector<Rect>{{7, 113, 160, 114}, {162, 113, 168, 114}}));
   for (int y = 2; y <= 247; ++y) {
     if (y == 113) continue;
     EXPECT_EQ(byRow[y].size(), 1u) << "row " << y;
   }
   EXPECT_EQ(api.windowRegion.size(), 29334u);
-  EXPECT_EQ(173u * 250u - api.windowRegion.size(), 13916u);
+  int left = 173, top = 250, right = -1, bottom = -1;
   for (const auto& [x, y] : api.windowRegion) {
-    EXPECT_TRUE(x >= 3 && x <= 170 && y >= 2 && y <= 247) << x << "," << y;
+    left = std::min(left, x);
+    top = std::min(top, y);
+    right = std::max(right, x);
+    bottom = std::max(bottom, y);
   }
+  EXPECT_EQ((std::array{left, top, right, bottom}), (std::array{3, 2, 170, 247}));
 }
 
 }  // namespace
