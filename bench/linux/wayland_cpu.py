@@ -35,6 +35,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 from side_by_side import ROOT, cpu_seconds  # noqa: E402
+from e2e_desks import wait_for  # noqa: E402
 
 KWIN = "/usr/bin/kwin_wayland"
 SESSION = """#!/bin/sh
@@ -44,17 +45,6 @@ while [ ! -e "{dir}/stop" ]; do sleep 0.5; done
 SETUPS = ("with the route", "without it")
 STRETCHES = ("pointer still", "pointer circling over the desktop")
 FIGURES = ("program", "XWayland", "KWin", "all three")
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise SystemExit(f"wayland_cpu: no {what} after {seconds} s")
-        time.sleep(0.1)
 
 
 def children(pid):
