@@ -12,8 +12,8 @@ from rig import CaseFailed, case, expect
 # both pupils move at every step.
 CROSSINGS = ((150, 150), (900, 800), (150, 800), (900, 150), (487, 20),
              (487, 1000), (20, 433), (1900, 433), (100, 100), (1000, 1000))
-# A timer of 70 ms shows a move within one tick; one of 700 ms, which the
-# window had by mistake once, takes ten times that.
+# A timer of 70 ms shows a move within one tick; one of 700 ms would take
+# ten times that.
 BOUND_S = 0.25
 
 
