@@ -1,6 +1,5 @@
 #include "fake_host.h"
 
-#include <cmath>
 #include <sstream>
 
 #include "host/shared/failure.h"
@@ -133,8 +132,10 @@ host::Colour FakeWindow::Point(float x, float y) {
   Check("Point");
   if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure) host::Fail();
   ++pointReads;
-  return image().Get(static_cast<std::int32_t>(std::floor(ToPixels(x))),
-                     static_cast<std::int32_t>(std::floor(ToPixels(y))));
+  // As the hosts' canvas reads: the nearest pixel, a half to the even one.
+  const double unit = scaleMode == host::kUnitTwips ? twipsPerPixel : 1.0;
+  return image().Get(host::RoundToInt32(static_cast<double>(x) / unit),
+                     host::RoundToInt32(static_cast<double>(y) / unit));
 }
 
 void FakeWindow::SetFillColor(host::Colour colour) {
