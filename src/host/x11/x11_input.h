@@ -51,6 +51,7 @@ class TickGrid {
       : next_(start + interval), interval_(interval) {}
 
   bool Running() const { return interval_ > 0; }
+  std::int64_t Interval() const { return interval_; }
   // Whether a tick is due at now; if so, the next one is the first grid
   // point after now.
   bool Due(std::int64_t now);

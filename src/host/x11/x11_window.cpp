@@ -25,9 +25,6 @@ namespace {
 // input mode, status.
 constexpr long kMotifDecorations = 2;
 
-// The face's tick: the map is looked at on the ticks after a start.
-constexpr std::int64_t kTickNs = 70'000'000;
-
 // Pixel bytes of one put: Xlib's output buffer, less room for the request.
 constexpr std::int32_t kPutBytes = 16384 - 64;
 
@@ -241,7 +238,7 @@ void X11Window::WatchMap(std::int64_t first, std::int64_t gap) {
 void X11Window::OnManagerStarted() {
   if (id_ == None || !mapped_) return;
   const std::int64_t now = MonotonicNow();
-  WatchMap(now, kTickNs);
+  WatchMap(now, ticks_.Interval());
   CheckMapped(now);
 }
 
@@ -390,7 +387,8 @@ void X11Window::Show() {
   mapped_ = true;
   placeCheckDue_ = true;
   const std::int64_t now = MonotonicNow();
-  WatchMap(now + 2 * kTickNs, 2 * kTickNs);
+  // The map is looked at on the ticks after a start.
+  WatchMap(now + 2 * ticks_.Interval(), 2 * ticks_.Interval());
 }
 
 const X11Window::PointerSample& X11Window::Sample() {
@@ -443,7 +441,7 @@ void X11Window::SetAbove(bool above) {
 // the processor busy between them.
 void X11Window::RaiseAbove() {
   const std::int64_t now = MonotonicNow();
-  if (now - lastRaise_ < 70'000'000) {
+  if (now - lastRaise_ < ticks_.Interval()) {
     raiseWanted_ = true;
     return;
   }
