@@ -1,4 +1,6 @@
-// Resource numbers, shared by the code and the resource script.
+// The artwork's resource numbers, in one place: the resource script builds
+// them in, the face window names them, the Linux program's built-in artwork
+// answers to them.
 #pragma once
 
 // The lowest icon number, so it is also the executable's icon.

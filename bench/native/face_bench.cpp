@@ -5,9 +5,9 @@
 
 #include "bitmap_file.h"
 #include "count_allocations.h"
-#include "face/mouse_watch.h"
 #include "lean_doubles.h"
-#include "trimmer/trimmer.h"
+#include "mouse_watch.h"
+#include "trimmer.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "host/host.h"
-#include "host/shared/canvas.h"
-#include "host/shared/raster.h"
-#include "host/winapi.h"
+#include "canvas.h"
+#include "host.h"
+#include "raster.h"
+#include "winapi.h"
 
 namespace bench {
 

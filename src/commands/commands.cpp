@@ -1,8 +1,8 @@
-#include "commands/commands.h"
+#include "commands.h"
 
 #include <algorithm>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace app {
 

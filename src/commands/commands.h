@@ -2,9 +2,9 @@
 // file's reader and writer.
 #pragma once
 
-#include "host/host.h"
-#include "host/shared/runtime.h"
-#include "host/winapi.h"
+#include "host.h"
+#include "runtime.h"
+#include "winapi.h"
 
 namespace app {
 

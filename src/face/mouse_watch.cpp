@@ -1,8 +1,9 @@
-#include "face/mouse_watch.h"
+#include "mouse_watch.h"
 
 #include <cmath>
 
-#include "host/shared/failure.h"
+#include "failure.h"
+#include "resource_ids.h"
 
 namespace app {
 
@@ -21,8 +22,8 @@ const host::WindowSettings kMouseWatchSettings{
     .scaleMode = host::kUnitPixels,
     .autoRedraw = false,
     .showInTaskbar = false,
-    .pictureResource = kFacePictureResource,
-    .iconResource = kProgramIconResource,
+    .pictureResource = IDB_FACE,
+    .iconResource = IDI_PROGRAM,
     .timerIntervalMs = 70,
 };
 

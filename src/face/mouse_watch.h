@@ -4,16 +4,12 @@
 
 #include <optional>
 
-#include "commands/commands.h"
-#include "host/host.h"
-#include "host/winapi.h"
-#include "trimmer/trimmer.h"
+#include "commands.h"
+#include "host.h"
+#include "trimmer.h"
+#include "winapi.h"
 
 namespace app {
-
-// Resource numbers of the artwork built into the executable.
-inline constexpr int kFacePictureResource = 101;
-inline constexpr int kProgramIconResource = 1;
 
 // The window's fixed settings.
 extern const host::WindowSettings kMouseWatchSettings;

@@ -1,6 +1,6 @@
-#include "startup/app_modul.h"
+#include "app_modul.h"
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace app {
 

@@ -2,9 +2,9 @@
 // location.
 #pragma once
 
-#include "commands/commands.h"
-#include "face/mouse_watch.h"
-#include "host/host.h"
+#include "commands.h"
+#include "host.h"
+#include "mouse_watch.h"
 
 namespace app {
 

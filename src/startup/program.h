@@ -1,11 +1,11 @@
 // The whole program as the host sees it: its modules and its one window.
 #pragma once
 
-#include "commands/commands.h"
-#include "face/mouse_watch.h"
-#include "host/host.h"
-#include "host/winapi.h"
-#include "startup/app_modul.h"
+#include "app_modul.h"
+#include "commands.h"
+#include "host.h"
+#include "mouse_watch.h"
+#include "winapi.h"
 
 namespace app {
 

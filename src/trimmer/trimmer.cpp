@@ -1,6 +1,6 @@
-#include "trimmer/trimmer.h"
+#include "trimmer.h"
 
-#include "host/shared/runtime.h"
+#include "runtime.h"
 
 namespace app {
 

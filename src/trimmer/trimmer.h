@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/host.h"
-#include "host/winapi.h"
+#include "host.h"
+#include "winapi.h"
 
 namespace app {
 

@@ -1,7 +1,7 @@
 // The path helpers and the settings file's reader and writer. The settings
 // cases run against real files: through the Windows profile functions in the
 // Windows build, through the X11 host's natively.
-#include "commands/commands.h"
+#include "commands.h"
 
 #include <gtest/gtest.h>
 

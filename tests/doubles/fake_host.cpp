@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace testing_support {
 

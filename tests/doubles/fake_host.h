@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "host/shared/raster.h"
+#include "host.h"
+#include "raster.h"
 
 namespace testing_support {
 

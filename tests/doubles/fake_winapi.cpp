@@ -7,13 +7,13 @@
 #include <random>
 #include <sstream>
 
-#include "host/shared/failure.h"
-#include "host/shared/utf8.h"
+#include "failure.h"
+#include "utf8.h"
 
 #ifdef _WIN32
-#include "host/win32/win32_api.h"
+#include "win32_api.h"
 #else
-#include "host/x11/x11_files.h"
+#include "x11_files.h"
 #endif
 
 namespace testing_support {

@@ -16,8 +16,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/shared/text.h"
-#include "host/winapi.h"
+#include "text.h"
+#include "winapi.h"
 
 namespace testing_support {
 

@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "host/shared/text.h"
+#include "text.h"
 
 namespace host {
 

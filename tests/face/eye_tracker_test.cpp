@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
-#include "face/mouse_watch.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "startup/program.h"
+#include "mouse_watch.h"
+#include "program.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "face/mouse_watch.h"
+#include "mouse_watch.h"
 
 #include <gtest/gtest.h>
 
+#include "failure.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "host/shared/failure.h"
-#include "startup/program.h"
+#include "program.h"
 #include "text_printing.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
+#include "failure.h"
 #include "fuzz_support.h"
-#include "host/shared/failure.h"
-#include "host/shared/raster.h"
+#include "raster.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame.h"
 #include "fuzz_support.h"
-#include "host/shared/frame.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "failure.h"
 #include "fuzz_support.h"
-#include "host/shared/failure.h"
-#include "host/shared/runtime.h"
+#include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const host::Text text = fuzz::ToText(fuzz::Utf16(data, size));

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "host/x11/x11_pointer_route.h"
+#include "x11_pointer_route.h"
 
 namespace {
 

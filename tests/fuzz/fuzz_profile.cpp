@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "host/x11/x11_profile.h"
+#include "x11_profile.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "commands/commands.h"
+#include "commands.h"
 #include "fuzz_support.h"
-#include "host/host.h"
-#include "host/winapi.h"
+#include "host.h"
+#include "winapi.h"
 
 namespace {
 

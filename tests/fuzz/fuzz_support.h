@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/shared/text.h"
+#include "text.h"
 
 namespace fuzz {
 

@@ -1,4 +1,4 @@
-#include "startup/app_modul.h"
+#include "app_modul.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "startup/program.h"
+#include "program.h"
 #include "text_printing.h"
 
 namespace {

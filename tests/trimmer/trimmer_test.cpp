@@ -1,4 +1,4 @@
-#include "trimmer/trimmer.h"
+#include "trimmer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "face/mouse_watch.h"
+#include "failure.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "host/shared/failure.h"
+#include "mouse_watch.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "host/shared/canvas.h"
+#include "canvas.h"
 
 #include <cmath>
 
-#include "host/shared/failure.h"
-#include "host/shared/runtime.h"
+#include "failure.h"
+#include "runtime.h"
 
 namespace host {
 

@@ -8,10 +8,10 @@
 
 #include <cstdint>
 
-#include "host/host.h"
-#include "host/shared/failure.h"
-#include "host/shared/frame.h"
-#include "host/shared/raster.h"
+#include "failure.h"
+#include "frame.h"
+#include "host.h"
+#include "raster.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "host/shared/frame.h"
+#include "frame.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace host {
 

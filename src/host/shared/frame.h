@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/shared/raster.h"
+#include "raster.h"
 
 namespace host {
 

@@ -1,9 +1,9 @@
-#include "host/shared/raster.h"
+#include "raster.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace host {
 

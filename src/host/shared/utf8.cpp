@@ -1,4 +1,4 @@
-#include "host/shared/utf8.h"
+#include "utf8.h"
 
 namespace host {
 

@@ -5,13 +5,9 @@
 #include <processthreadsapi.h>
 #include <windef.h>
 
-#include "assets/resource_ids.h"
-#include "host/win32/win32_api.h"
-#include "host/win32/win32_host.h"
-#include "startup/program.h"
-
-static_assert(app::kFacePictureResource == IDB_FACE && app::kProgramIconResource == IDI_PROGRAM,
-              "the face window names the resources the resource script builds in");
+#include "program.h"
+#include "win32_api.h"
+#include "win32_host.h"
 
 namespace __gnu_cxx {
 

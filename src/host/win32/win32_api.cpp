@@ -1,8 +1,8 @@
-#include "host/win32/win32_api.h"
+#include "win32_api.h"
 
 #include <windows.h>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace win32 {
 

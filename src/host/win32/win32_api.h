@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/winapi.h"
+#include "winapi.h"
 
 namespace win32 {
 

@@ -1,11 +1,11 @@
 // The face window's messages and the message loop: each message that the
 // logic handles becomes one event, raised through Raise.
-#include "host/win32/win32_host.h"
+#include "win32_host.h"
 
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace win32 {
 

@@ -1,10 +1,10 @@
 // Where the program lies and how Windows names files.
-#include "host/win32/win32_host.h"
+#include "win32_host.h"
 
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace win32 {
 

@@ -1,11 +1,11 @@
-#include "host/win32/win32_host.h"
+#include "win32_host.h"
 
 #include <windows.h>
 
 #include <utility>
 
-#include "host/shared/failure.h"
-#include "host/shared/runtime.h"
+#include "failure.h"
+#include "runtime.h"
 
 namespace win32 {
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "host/host.h"
-#include "host/win32/win32_window.h"
+#include "host.h"
+#include "win32_window.h"
 
 namespace win32 {
 

@@ -1,5 +1,5 @@
 // Only one copy runs: a named mutex that the first copy holds until it ends.
-#include "host/win32/win32_host.h"
+#include "win32_host.h"
 
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>

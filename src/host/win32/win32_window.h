@@ -9,9 +9,9 @@
 
 #include <cstdint>
 
-#include "host/host.h"
-#include "host/shared/canvas.h"
-#include "host/shared/raster.h"
+#include "canvas.h"
+#include "host.h"
+#include "raster.h"
 
 namespace win32 {
 

@@ -3,10 +3,10 @@
 
 #include <csignal>
 
-#include "host/x11/x11_api.h"
-#include "host/x11/x11_display.h"
-#include "host/x11/x11_host.h"
-#include "startup/program.h"
+#include "program.h"
+#include "x11_api.h"
+#include "x11_display.h"
+#include "x11_host.h"
 
 int main() {
   // A server that went away shows as an error from Xlib, not as this signal.

@@ -1,8 +1,8 @@
-#include "host/x11/x11_api.h"
+#include "x11_api.h"
 
 #include <cwctype>
 
-#include "host/x11/x11_host.h"
+#include "x11_host.h"
 
 namespace x11 {
 

@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "host/winapi.h"
-#include "host/x11/x11_files.h"
-#include "host/x11/x11_regions.h"
+#include "winapi.h"
+#include "x11_files.h"
+#include "x11_regions.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_artwork.h"
+#include "x11_artwork.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <utility>
 
-#include "face/mouse_watch.h"
+#include "resource_ids.h"
 
 // The asset files' bytes, in sources that cmake/embed_file.cmake writes.
 namespace x11::embedded {
@@ -228,9 +228,9 @@ bool DecodeIcon(std::span<const std::uint8_t> file, std::vector<unsigned long>& 
 }
 
 std::span<const std::uint8_t> BuiltInArtwork(int resource) {
-  if (resource == app::kFacePictureResource)
+  if (resource == IDB_FACE)
     return {embedded::kFacePicture, embedded::kFacePictureSize};
-  if (resource == app::kProgramIconResource)
+  if (resource == IDI_PROGRAM)
     return {embedded::kProgramIcon, embedded::kProgramIconSize};
   return {};
 }

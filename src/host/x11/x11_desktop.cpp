@@ -1,4 +1,4 @@
-#include "host/x11/x11_desktop.h"
+#include "x11_desktop.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "host/x11/x11_display.h"
+#include "x11_display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <type_traits>
 
-#include "host/x11/x11_desktop.h"
+#include "x11_desktop.h"
 
 namespace x11 {
 

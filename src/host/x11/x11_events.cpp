@@ -2,9 +2,9 @@
 // and the move with the pointer runs the same event loop until the release.
 #include <X11/Xlib.h>
 
-#include "host/shared/failure.h"
-#include "host/x11/x11_host.h"
-#include "host/x11/x11_window.h"
+#include "failure.h"
+#include "x11_host.h"
+#include "x11_window.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_files.h"
+#include "x11_files.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/shared/utf8.h"
-#include "host/x11/x11_profile.h"
+#include "utf8.h"
+#include "x11_profile.h"
 
 namespace x11 {
 

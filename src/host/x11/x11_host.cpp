@@ -1,12 +1,12 @@
-#include "host/x11/x11_host.h"
+#include "x11_host.h"
 
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "host/shared/failure.h"
-#include "host/shared/runtime.h"
+#include "failure.h"
+#include "runtime.h"
 
 namespace x11 {
 

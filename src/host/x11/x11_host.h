@@ -6,12 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/host.h"
-#include "host/x11/x11_display.h"
-#include "host/x11/x11_files.h"
-#include "host/x11/x11_paths.h"
-#include "host/x11/x11_pointer_bus.h"
-#include "host/x11/x11_window.h"
+#include "host.h"
+#include "x11_display.h"
+#include "x11_files.h"
+#include "x11_paths.h"
+#include "x11_pointer_bus.h"
+#include "x11_window.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_input.h"
+#include "x11_input.h"
 
 namespace x11 {
 

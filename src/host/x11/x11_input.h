@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "host/host.h"
-#include "host/x11/x11_desktop.h"
+#include "host.h"
+#include "x11_desktop.h"
 
 namespace x11 {
 

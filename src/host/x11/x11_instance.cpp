@@ -1,7 +1,7 @@
 // Only one copy runs on a display: the copy that runs owns a selection of
 // the program's name. The check and the claim happen inside a server grab,
 // so that of copies started together exactly one finds the selection free.
-#include "host/x11/x11_host.h"
+#include "x11_host.h"
 
 namespace x11 {
 

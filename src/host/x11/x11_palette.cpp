@@ -1,4 +1,4 @@
-#include "host/x11/x11_palette.h"
+#include "x11_palette.h"
 
 #include <algorithm>
 #include <array>

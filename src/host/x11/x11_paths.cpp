@@ -1,4 +1,4 @@
-#include "host/x11/x11_paths.h"
+#include "x11_paths.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "host/shared/failure.h"
-#include "host/shared/utf8.h"
+#include "failure.h"
+#include "utf8.h"
 
 namespace x11 {
 

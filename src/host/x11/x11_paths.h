@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/shared/text.h"
+#include "text.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_pointer_bus.h"
+#include "x11_pointer_bus.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,7 +11,7 @@
 #include <iterator>
 #include <utility>
 
-#include "host/x11/x11_display.h"
+#include "x11_display.h"
 
 namespace x11 {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "host/x11/x11_pointer_route.h"
-#include "host/x11/x11_sdbus.h"
+#include "x11_pointer_route.h"
+#include "x11_sdbus.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_pointer_route.h"
+#include "x11_pointer_route.h"
 
 #include <cmath>
 #include <cstring>

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/winapi.h"
+#include "winapi.h"
 
 namespace x11 {
 

@@ -1,8 +1,8 @@
-#include "host/x11/x11_profile.h"
+#include "x11_profile.h"
 
 #include <algorithm>
 
-#include "host/shared/utf8.h"
+#include "utf8.h"
 
 namespace x11 {
 

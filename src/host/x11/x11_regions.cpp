@@ -1,4 +1,4 @@
-#include "host/x11/x11_regions.h"
+#include "x11_regions.h"
 
 #include <utility>
 

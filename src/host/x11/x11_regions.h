@@ -8,7 +8,7 @@
 #include <map>
 #include <vector>
 
-#include "host/winapi.h"
+#include "winapi.h"
 
 namespace x11 {
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_sdbus.h"
+#include "x11_sdbus.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "host/x11/x11_window.h"
+#include "x11_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/shared/failure.h"
-#include "host/shared/runtime.h"
-#include "host/shared/utf8.h"
-#include "host/x11/x11_artwork.h"
-#include "host/x11/x11_host.h"
+#include "failure.h"
+#include "runtime.h"
+#include "utf8.h"
+#include "x11_artwork.h"
+#include "x11_host.h"
 
 namespace x11 {
 

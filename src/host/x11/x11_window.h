@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "host/host.h"
-#include "host/shared/canvas.h"
-#include "host/x11/x11_display.h"
-#include "host/x11/x11_input.h"
-#include "host/x11/x11_palette.h"
-#include "host/x11/x11_regions.h"
+#include "canvas.h"
+#include "host.h"
+#include "x11_display.h"
+#include "x11_input.h"
+#include "x11_palette.h"
+#include "x11_regions.h"
 
 namespace x11 {
 

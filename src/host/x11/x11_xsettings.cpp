@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "host/x11/x11_desktop.h"
-#include "host/x11/x11_host.h"
+#include "x11_desktop.h"
+#include "x11_host.h"
 
 namespace x11 {
 

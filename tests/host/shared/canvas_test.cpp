@@ -1,13 +1,13 @@
 // The drawing every host's window shares: units, the persistent image, and
 // what reaches the screen.
-#include "host/shared/canvas.h"
+#include "canvas.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace {
 
@@ -132,10 +132,10 @@ TEST(Canvas, APixelCoordinateRoundsHalfToEven) {
     float x;
     std::uint32_t colour;
   };
-  for (const Case& c : {Case{5, kMarked}, Case{4.5f, kWhite}, Case{5.5f, kWhite},
-                        Case{4.5001f, kMarked}, Case{5.4999f, kMarked}, Case{-0.0f, kWhite},
-                        Case{-1, 0xFFFFFFFFu}, Case{173, 0xFFFFFFFFu},
-                        Case{-2147483648.0f, 0xFFFFFFFFu}}) {
+  for (const Case& c :
+       {Case{5, kMarked}, Case{4.5f, kWhite}, Case{5.5f, kWhite}, Case{4.5001f, kMarked},
+        Case{5.4999f, kMarked}, Case{-0.0f, kWhite}, Case{-1, 0xFFFFFFFFu}, Case{173, 0xFFFFFFFFu},
+        Case{-2147483648.0f, 0xFFFFFFFFu}}) {
     EXPECT_EQ(canvas.Point(c.x, 0), c.colour) << c.x;
   }
   for (const float x : {2147483648.0f, 1e10f, -3e9f, std::nanf(""), INFINITY}) {

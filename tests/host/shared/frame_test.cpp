@@ -1,4 +1,4 @@
-#include "host/shared/frame.h"
+#include "frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/shared/raster.h"
+#include "raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // UTF-16 to UTF-8 and back: valid texts as UTF-8 has them, any byte string
 // back exactly as it was.
-#include "host/shared/utf8.h"
+#include "utf8.h"
 
 #include <gtest/gtest.h>
 

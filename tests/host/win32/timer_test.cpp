@@ -1,8 +1,8 @@
 // The face window's timer on Windows: what its own settings hand to SetTimer.
 #include <gtest/gtest.h>
 
-#include "face/mouse_watch.h"
-#include "host/win32/win32_window.h"
+#include "mouse_watch.h"
+#include "win32_window.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "face/mouse_watch.h"
-#include "host/shared/raster.h"
-#include "host/x11/x11_artwork.h"
+#include "resource_ids.h"
+#include "raster.h"
+#include "x11_artwork.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ TEST(DecodeBitmap, TheBuiltInFaceGivesEveryPixelOfTheFile) {
   ASSERT_EQ(file.height, 250);
 
   x11::Picture picture;
-  ASSERT_TRUE(x11::DecodeBitmap(x11::BuiltInArtwork(app::kFacePictureResource), picture));
+  ASSERT_TRUE(x11::DecodeBitmap(x11::BuiltInArtwork(IDB_FACE), picture));
   ASSERT_EQ(picture.width, 173);
   ASSERT_EQ(picture.height, 250);
   ASSERT_EQ(picture.pixels.size(), 173u * 250u);
@@ -281,7 +281,7 @@ Bytes PlainImage(std::int32_t side, std::uint32_t bits, std::uint32_t colour) {
 
 TEST(DecodeIcon, TheBuiltInIconIsA32By32PairOfEyesInTheStandardColours) {
   Values icon;
-  ASSERT_TRUE(x11::DecodeIcon(x11::BuiltInArtwork(app::kProgramIconResource), icon));
+  ASSERT_TRUE(x11::DecodeIcon(x11::BuiltInArtwork(IDI_PROGRAM), icon));
   ASSERT_EQ(icon.size(), 2u + 32 * 32);
   EXPECT_EQ(icon[0], 32u);
   EXPECT_EQ(icon[1], 32u);
@@ -464,9 +464,9 @@ TEST(BuiltInArtwork, HoldsTheAssetFilesByTheirResourceNumbers) {
     const auto span = x11::BuiltInArtwork(resource);
     return Bytes(span.begin(), span.end());
   };
-  EXPECT_EQ(bytes(app::kFacePictureResource), ReadFile(FACE_BMP_PATH));
-  EXPECT_EQ(bytes(app::kProgramIconResource), ReadFile(EYES_ICO_PATH));
-  EXPECT_EQ(bytes(app::kFacePictureResource).size(), 130054u);
+  EXPECT_EQ(bytes(IDB_FACE), ReadFile(FACE_BMP_PATH));
+  EXPECT_EQ(bytes(IDI_PROGRAM), ReadFile(EYES_ICO_PATH));
+  EXPECT_EQ(bytes(IDB_FACE).size(), 130054u);
   for (const int other : {0, 2, 100, 102, -1})
     EXPECT_TRUE(x11::BuiltInArtwork(other).empty()) << other;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/x11/x11_desktop.h"
+#include "x11_desktop.h"
 
 namespace {
 

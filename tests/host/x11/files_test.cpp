@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "host/shared/utf8.h"
-#include "host/x11/x11_files.h"
+#include "utf8.h"
+#include "x11_files.h"
 
 namespace {
 

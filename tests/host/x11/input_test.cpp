@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/x11/x11_input.h"
+#include "x11_input.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "face/mouse_watch.h"
-#include "host/x11/x11_artwork.h"
-#include "host/x11/x11_palette.h"
+#include "resource_ids.h"
+#include "x11_artwork.h"
+#include "x11_palette.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ std::uint32_t Nearest(const std::vector<std::uint32_t>& palette, std::uint32_t c
 
 TEST(ChoosePalette, TheFacesGradientsFitInto64ColoursWithBlackAndWhite) {
   x11::Picture picture;
-  ASSERT_TRUE(x11::DecodeBitmap(x11::BuiltInArtwork(app::kFacePictureResource), picture));
+  ASSERT_TRUE(x11::DecodeBitmap(x11::BuiltInArtwork(IDB_FACE), picture));
   const std::vector<std::uint32_t> palette =
       x11::ChoosePalette(picture.pixels.data(), picture.pixels.size(), 64);
   // A box of the picture's own black or white adds nothing.

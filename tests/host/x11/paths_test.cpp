@@ -2,9 +2,9 @@
 // it trusts.
 #include <gtest/gtest.h>
 
-#include "host/shared/failure.h"
-#include "host/x11/x11_paths.h"
+#include "failure.h"
 #include "text_printing.h"
+#include "x11_paths.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/x11/x11_pointer_route.h"
+#include "x11_pointer_route.h"
 
 namespace {
 

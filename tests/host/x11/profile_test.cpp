@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/shared/utf8.h"
-#include "host/x11/x11_profile.h"
+#include "utf8.h"
+#include "x11_profile.h"
 
 namespace {
 

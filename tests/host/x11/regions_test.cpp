@@ -2,7 +2,7 @@
 // Windows' region objects are.
 #include <gtest/gtest.h>
 
-#include "host/x11/x11_regions.h"
+#include "x11_regions.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "face/mouse_watch.h"
-#include "host/x11/x11_input.h"
+#include "mouse_watch.h"
+#include "x11_input.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "host/shared/runtime.h"
-#include "host/winapi.h"
+#include "runtime.h"
+#include "winapi.h"
 
 namespace host {
 

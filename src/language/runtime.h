@@ -1,6 +1,6 @@
 // The arithmetic the logic's statements are written in: checked 32-bit sums,
 // floating-point steps, roundings, and the conversions between numbers and
-// texts (the text type itself is host/shared/text.h). Each check raises
+// texts (the text type itself is text.h). Each check raises
 // Failure, so that the statement using it is abandoned as a whole and its
 // target keeps its value.
 #pragma once
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/shared/failure.h"
-#include "host/shared/text.h"
+#include "failure.h"
+#include "text.h"
 
 namespace host {
 

@@ -1,11 +1,11 @@
-#include "host/shared/text.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 #include "text_printing.h"
 
 namespace {

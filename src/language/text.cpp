@@ -1,9 +1,9 @@
-#include "host/shared/text.h"
+#include "text.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace host {
 

@@ -1,4 +1,4 @@
-#include "host/shared/runtime.h"
+#include "runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 #include "text_printing.h"
 
 namespace {

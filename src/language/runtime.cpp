@@ -1,10 +1,10 @@
-#include "host/shared/runtime.h"
+#include "runtime.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "host/shared/failure.h"
+#include "failure.h"
 
 namespace host {
 
