@@ -166,23 +166,6 @@ void X11Window::MoveWithPointer() {
   while (dragging_ && id_ != None) host_.WaitAndDispatch();
 }
 
-void X11Window::OnExpose(const XExposeEvent& expose) {
-  if (placeCheckDue_) CheckPlacement();  // the window is on the screen, placed by now
-  exposed_.Include({expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
-  if (expose.count > 0) return;  // more of the same series follow
-  // Drawing that is not in the persistent image is lost here, as on Windows.
-  const host::PixelBox box = exposed_.Intersection({0, 0, ClientWidth(), ClientHeight()});
-  exposed_ = {};
-  if (box.Empty()) return;
-  Drawing().Restore(Image(), box);
-  Put(box);
-}
-
-void X11Window::OnVisibility(const XVisibilityEvent& visibility) {
-  if (visibility.state == VisibilityUnobscured || !above_) return;
-  if (!connection_.WindowManagerRuns()) RaiseAbove();
-}
-
 // A close that is not the double-click: the program ends without saving.
 void X11Window::OnClientMessage(const XClientMessageEvent& message) {
   if (message.message_type == connection_.atom(kWmProtocols) && message.format == 32 &&
