@@ -97,4 +97,12 @@ void Canvas::Circle(float x, float y, float radius, Colour outline) {
   }
 }
 
+void Canvas::ShowDrawing() {
+  if (!alive_) return;
+  // Only what differs from the screen goes out: a tick whose eyes look where
+  // they looked before puts nothing.
+  const PixelBox changed = frame_.Changes();
+  if (!changed.Empty()) Put(changed);
+}
+
 }  // namespace host

@@ -70,6 +70,19 @@ class Canvas : public Window {
   // is to show that box of it again.
   virtual void Invalidate(const PixelBox& box) = 0;
 
+  // Runs one of the logic's event handlers, a failure it lets through
+  // dropped, then takes what it drew to the screen in one piece.
+  template <class Handler>
+  void Raise(Handler&& handler) {
+    RunHandler(handler);
+    ShowDrawing();
+  }
+  // What the frame changed goes out through Put; nothing while the
+  // platform's window is not there.
+  virtual void ShowDrawing();
+  // Copies a box of the next frame to the window on the screen.
+  virtual void Put(const PixelBox& box) = 0;
+
  private:
   // Twips or pixels per pixel, for the current unit.
   double UnitX() const;

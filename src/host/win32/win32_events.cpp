@@ -9,13 +9,6 @@
 
 namespace win32 {
 
-// Runs an event handler; what it drew reaches the screen in one piece.
-template <class Event>
-void Win32Window::Raise(Event&& event) {
-  host::RunHandler(event);
-  ShowDrawing();
-}
-
 void Win32Window::RaiseLoad() {
   Raise([&] { events_.Load(*this); });
 }

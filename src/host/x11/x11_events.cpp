@@ -2,7 +2,6 @@
 // and the move with the pointer runs the same event loop until the release.
 #include <X11/Xlib.h>
 
-#include "host/shared/failure.h"
 #include "host/x11/x11_host.h"
 #include "host/x11/x11_window.h"
 
@@ -50,16 +49,15 @@ class HandlerWrites {
 
 }  // namespace
 
-// Runs an event handler; what it drew reaches the screen in one piece. Each
-// event asks the server for the pointer at most once.
+// The shared raise, with each event asking the server for the pointer at
+// most once and the handler's writes saved before its drawing goes out.
 template <class Event>
 void X11Window::Raise(Event&& event) {
   sample_.reset();
-  {
+  Canvas::Raise([&] {
     const HandlerWrites writes(host_.Writes());
-    host::RunHandler(event);
-  }
-  ShowDrawing();
+    event();
+  });
   sample_.reset();
 }
 

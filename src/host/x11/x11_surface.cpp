@@ -136,6 +136,8 @@ void Surface::Put(::Window window, GC gc, const host::PixelBox& box) {
 
 void X11Window::Invalidate(const host::PixelBox& box) { invalidated_.Include(box); }
 
+// Boxes drawn into the persistent image go out first: nothing else repaints
+// them on X.
 void X11Window::ShowDrawing() {
   if (id_ == None) return;
   if (!invalidated_.Empty()) {
@@ -143,9 +145,7 @@ void X11Window::ShowDrawing() {
     Put(invalidated_);
     invalidated_ = {};
   }
-  const host::PixelBox changed = Drawing().Changes();
-  if (changed.Empty()) return;
-  Put(changed);
+  Canvas::ShowDrawing();
 }
 
 void X11Window::Put(const host::PixelBox& box) {

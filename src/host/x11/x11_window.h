@@ -59,6 +59,8 @@ class X11Window final : public host::Canvas {
   // Where it was asked to be until it is shown; where the server has it then.
   win::RECT PlacedAt() override;
   void Invalidate(const host::PixelBox& box) override;
+  void ShowDrawing() override;
+  void Put(const host::PixelBox& box) override;
 
  private:
   struct PointerSample {
@@ -82,8 +84,6 @@ class X11Window final : public host::Canvas {
   const PointerSample& Sample();
 
   // The surface and its puts (x11_surface.cpp).
-  void ShowDrawing();
-  void Put(const host::PixelBox& box);
   void OnExpose(const XExposeEvent& expose);
 
   // Stacking and shape (x11_stacking.cpp).

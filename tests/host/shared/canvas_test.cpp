@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "host/shared/failure.h"
@@ -37,10 +38,15 @@ class TestCanvas final : public host::Canvas {
   std::int32_t createdLeft() const { return CreatedLeft(); }
   host::PixelBox EndEvent() { return Drawing().Changes(); }
   std::uint32_t ImagePixel(std::int32_t x, std::int32_t y) { return Image().Get(x, y); }
+  template <class Handler>
+  void RaiseEvent(Handler&& handler) {
+    Raise(handler);
+  }
 
   std::vector<host::PixelBox> invalidated;
   win::RECT placed{100, 200, 273, 450};
   std::vector<std::vector<int>> moves;
+  std::vector<host::PixelBox> puts;
 
   win::WindowHandle Handle() override { return 1; }
   void Show() override {}
@@ -52,6 +58,7 @@ class TestCanvas final : public host::Canvas {
     placed = {left, top, left + ClientWidth(), top + ClientHeight()};
   }
   void Invalidate(const host::PixelBox& box) override { invalidated.push_back(box); }
+  void Put(const host::PixelBox& box) override { puts.push_back(box); }
 
  private:
   std::size_t Size() const {
@@ -132,10 +139,10 @@ TEST(Canvas, APixelCoordinateRoundsHalfToEven) {
     float x;
     std::uint32_t colour;
   };
-  for (const Case& c : {Case{5, kMarked}, Case{4.5f, kWhite}, Case{5.5f, kWhite},
-                        Case{4.5001f, kMarked}, Case{5.4999f, kMarked}, Case{-0.0f, kWhite},
-                        Case{-1, 0xFFFFFFFFu}, Case{173, 0xFFFFFFFFu},
-                        Case{-2147483648.0f, 0xFFFFFFFFu}}) {
+  for (const Case& c :
+       {Case{5, kMarked}, Case{4.5f, kWhite}, Case{5.5f, kWhite}, Case{4.5001f, kMarked},
+        Case{5.4999f, kMarked}, Case{-0.0f, kWhite}, Case{-1, 0xFFFFFFFFu}, Case{173, 0xFFFFFFFFu},
+        Case{-2147483648.0f, 0xFFFFFFFFu}}) {
     EXPECT_EQ(canvas.Point(c.x, 0), c.colour) << c.x;
   }
   for (const float x : {2147483648.0f, 1e10f, -3e9f, std::nanf(""), INFINITY}) {
@@ -149,6 +156,42 @@ TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
   EXPECT_THROW(canvas.Point(1, 1), host::Failure);
   EXPECT_THROW(canvas.Circle(5, 5, 2, 0), host::Failure);
   EXPECT_TRUE(canvas.EndEvent().Empty());
+}
+
+// Both hosts raise their events so: what the handler drew goes out once it
+// returns, in one put, and a failure it lets through is dropped on the way.
+TEST(Canvas, AnEventsDrawingGoesOutWhenItsHandlerIsOverHoweverItEnds) {
+  enum class Ends { kReturning, kFailing, kOutOfMemory };
+  struct Case {
+    const char* name;
+    bool draws;
+    Ends ends;
+    bool gone;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"draws", true, Ends::kReturning, false, true},
+      {"draws, then fails", true, Ends::kFailing, false, true},
+      {"draws, then runs out of memory", true, Ends::kOutOfMemory, false, true},
+      {"draws nothing", false, Ends::kReturning, false, false},
+      {"fails without drawing", false, Ends::kFailing, false, false},
+      {"its window is gone, so drawing fails", true, Ends::kReturning, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+    if (c.gone) canvas.Gone();
+    canvas.RaiseEvent([&] {
+      if (c.draws) canvas.Circle(10, 10, 3, 0);
+      EXPECT_TRUE(canvas.puts.empty());  // nothing goes out while it runs
+      if (c.ends == Ends::kFailing) host::Fail();
+      if (c.ends == Ends::kOutOfMemory) throw std::bad_alloc();
+    });
+    using Boxes = std::vector<std::vector<int>>;
+    Boxes puts;
+    for (const host::PixelBox& b : canvas.puts) puts.push_back({b.left, b.top, b.right, b.bottom});
+    EXPECT_EQ(puts, (c.shown ? Boxes{{7, 7, 14, 14}} : Boxes{}));
+  }
 }
 
 }  // namespace
