@@ -73,6 +73,10 @@ void Canvas::SetScaleMode(std::int16_t unit) {
   scaleMode_ = unit;
 }
 
+Canvas::UnitPoint Canvas::PressAt(std::int32_t x, std::int32_t y) const {
+  return {static_cast<float>(x * UnitX()), static_cast<float>(y * UnitY())};
+}
+
 float Canvas::ScaleWidth() { return static_cast<float>(clientWidth_ * UnitX()); }
 
 float Canvas::ScaleHeight() { return static_cast<float>(clientHeight_ * UnitY()); }

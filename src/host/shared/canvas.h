@@ -46,6 +46,14 @@ class Canvas : public Window {
   double TwipsPerPixelX() const { return twipsPerPixelX_; }
   double TwipsPerPixelY() const { return twipsPerPixelY_; }
 
+  // A press at a pixel of the client area where MouseDown is told it was:
+  // in the current unit.
+  struct UnitPoint {
+    float x;
+    float y;
+  };
+  UnitPoint PressAt(std::int32_t x, std::int32_t y) const;
+
   // Takes the host's two rasters of the client size: the persistent image
   // (background and picture already in it) and the next frame, which starts
   // as the image.

@@ -5,7 +5,7 @@
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>
 
-#include "host/shared/failure.h"
+#include "host/shared/codes.h"
 
 namespace win32 {
 
@@ -14,15 +14,11 @@ void Win32Window::RaiseLoad() {
 }
 
 void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam) {
-  const auto shift = static_cast<std::int16_t>(((wParam & MK_SHIFT) != 0 ? 1 : 0) |
-                                               ((wParam & MK_CONTROL) != 0 ? 2 : 0) |
-                                               (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-  const auto x = static_cast<std::int16_t>(LOWORD(lParam));
-  const auto y = static_cast<std::int16_t>(HIWORD(lParam));
-  const bool twips = ScaleMode() == host::kUnitTwips;
-  const auto unitX = static_cast<float>(twips ? x * TwipsPerPixelX() : x);
-  const auto unitY = static_cast<float>(twips ? y * TwipsPerPixelY() : y);
-  Raise([&] { events_.MouseDown(button, shift, unitX, unitY); });
+  const std::int16_t shift = host::ShiftCode((wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0,
+                                             GetKeyState(VK_MENU) < 0);
+  const UnitPoint at =
+      PressAt(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+  Raise([&] { events_.MouseDown(button, shift, at.x, at.y); });
 }
 
 void Win32Window::Paint() {

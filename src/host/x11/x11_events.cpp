@@ -2,6 +2,7 @@
 // and the move with the pointer runs the same event loop until the release.
 #include <X11/Xlib.h>
 
+#include "host/shared/codes.h"
 #include "host/x11/x11_host.h"
 #include "host/x11/x11_window.h"
 
@@ -22,12 +23,6 @@ std::int16_t ButtonCode(unsigned button) {
     default:
       return 0;
   }
-}
-
-std::int16_t ShiftCode(unsigned state) {
-  return static_cast<std::int16_t>(((state & ShiftMask) != 0 ? 1 : 0) |
-                                   ((state & ControlMask) != 0 ? 2 : 0) |
-                                   ((state & Mod1Mask) != 0 ? 4 : 0));
 }
 
 }  // namespace
@@ -121,10 +116,11 @@ void X11Window::OnButtonPress(const XButtonEvent& press) {
     Raise([&] { events_.DblClick(); });
     return;
   }
-  const bool twips = ScaleMode() == host::kUnitTwips;
-  const auto x = static_cast<float>(twips ? press.x * TwipsPerPixelX() : press.x);
-  const auto y = static_cast<float>(twips ? press.y * TwipsPerPixelY() : press.y);
-  Raise([&] { events_.MouseDown(button, ShiftCode(press.state), x, y); });
+  const std::int16_t shift =
+      host::ShiftCode((press.state & ShiftMask) != 0, (press.state & ControlMask) != 0,
+                      (press.state & Mod1Mask) != 0);
+  const UnitPoint at = PressAt(press.x, press.y);
+  Raise([&] { events_.MouseDown(button, shift, at.x, at.y); });
 }
 
 void X11Window::OnButtonRelease(const XButtonEvent& release) {

@@ -26,13 +26,18 @@ host::WindowSettings Settings(float widthTwips, float heightTwips, std::int16_t 
 class TestCanvas final : public host::Canvas {
  public:
   TestCanvas(const host::WindowSettings& settings, double twipsPerPixel)
-      : Canvas(settings, twipsPerPixel, twipsPerPixel), image_(Size(), 0x00FFFFFF), next_(Size()) {
+      : TestCanvas(settings, twipsPerPixel, twipsPerPixel) {}
+  TestCanvas(const host::WindowSettings& settings, double twipsPerPixelX, double twipsPerPixelY)
+      : Canvas(settings, twipsPerPixelX, twipsPerPixelY),
+        image_(Size(), 0x00FFFFFF),
+        next_(Size()) {
     image_[5] = 0x00123456;  // pixel (5, 0)
     UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
               host::Raster(next_.data(), ClientWidth(), ClientHeight()), true);
     SetAlive(true);
   }
   void Gone() { SetAlive(false); }
+  using Canvas::PressAt;
   std::int32_t width() const { return ClientWidth(); }
   std::int32_t height() const { return ClientHeight(); }
   std::int32_t createdLeft() const { return CreatedLeft(); }
@@ -114,6 +119,33 @@ TEST(Canvas, ReadsAndDrawsInTheCurrentUnit) {
   const host::PixelBox changed = canvas.EndEvent();
   EXPECT_EQ((std::vector<int>{changed.left, changed.top, changed.right, changed.bottom}),
             (std::vector<int>{7, 7, 14, 14}));
+}
+
+// Both hosts tell MouseDown where a press was in the window's current unit,
+// from the pixel it was at.
+TEST(Canvas, APressIsToldInTheCurrentUnit) {
+  struct Case {
+    double twipsPerPixelX, twipsPerPixelY;
+    std::int16_t unit;
+    std::int32_t x, y;
+    float unitX, unitY;
+  };
+  const Case cases[] = {
+      {15, 15, host::kUnitTwips, 10, 20, 150, 300},
+      // 100 dots per inch: multiplied in double and rounded once (in single
+      // precision 3 x 14.4 is 43.199997).
+      {14.4, 14.4, host::kUnitTwips, 3, 5, 43.2f, 72},
+      {12, 20, host::kUnitTwips, 10, 20, 120, 400},  // each axis at its own size
+      {14.4, 14.4, host::kUnitPixels, 3, 5, 3, 5},
+      {12, 20, host::kUnitPixels, 172, 249, 172, 249},
+  };
+  for (const Case& c : cases) {
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), c.twipsPerPixelX, c.twipsPerPixelY);
+    canvas.SetScaleMode(c.unit);
+    const auto at = canvas.PressAt(c.x, c.y);
+    EXPECT_EQ(at.x, c.unitX) << c.twipsPerPixelX << " " << c.unit << " " << c.x;
+    EXPECT_EQ(at.y, c.unitY) << c.twipsPerPixelY << " " << c.unit << " " << c.y;
+  }
 }
 
 TEST(Canvas, WithThePersistentImageOnDrawingGoesToTheImageAndAsksForARepaint) {
