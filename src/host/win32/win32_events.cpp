@@ -88,13 +88,12 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }
 
 int Win32Host::Run() {
-  // Nothing to wait for when no window came up: that start showed nothing,
-  // which its status tells apart from a second copy's 0.
+  // Nothing to wait for when no window came up.
   bool any = false;
   for (const OwnedWindow* owned = windows_.get(); owned != nullptr; owned = owned->next.get()) {
     any = any || owned->window->Exists();
   }
-  if (!any) return 1;
+  if (!any) return host::kNoWindowStatus;
   MSG message{};
   BOOL result = 0;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {

@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "host/shared/codes.h"
 #include "host/x11/x11_api.h"
 #include "host/x11/x11_display.h"
 #include "host/x11/x11_host.h"
@@ -14,7 +15,7 @@ int main() {
   const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();
   if (connection == nullptr) {
     x11::SayNoDisplay();
-    return 1;
+    return host::kNoWindowStatus;
   }
   x11::X11Host host(*connection);
   x11::X11Api api(host);
