@@ -58,6 +58,7 @@ class X11Window final : public host::Canvas {
  protected:
   // Where it was asked to be until it is shown; where the server has it then.
   win::RECT PlacedAt() override;
+  // The screen (x11_surface.cpp).
   void Invalidate(const host::PixelBox& box) override;
   void ShowDrawing() override;
   void Put(const host::PixelBox& box) override;
