@@ -28,7 +28,10 @@ class LeanWindow final : public host::Canvas {
 
   // What a host does once an event is over: the changed pixels go to the
   // screen.
-  void EndEvent() { shown = Drawing().Changes(); }
+  void EndEvent() {
+    shown = {};
+    ShowDrawing();
+  }
 
   win::WindowHandle Handle() override { return 1; }
   void Show() override {}
@@ -37,6 +40,7 @@ class LeanWindow final : public host::Canvas {
   win::RECT PlacedAt() override { return {0, 0, ClientWidth(), ClientHeight()}; }
   void MoveTo(std::int32_t, std::int32_t) override {}
   void Invalidate(const host::PixelBox&) override {}
+  void Put(const host::PixelBox& box) override { shown = box; }
 
  private:
   static host::WindowSettings Settings(std::int32_t width, std::int32_t height) {

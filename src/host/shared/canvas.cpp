@@ -73,6 +73,10 @@ void Canvas::SetScaleMode(std::int16_t unit) {
   scaleMode_ = unit;
 }
 
+Canvas::UnitPoint Canvas::PressAt(std::int32_t x, std::int32_t y) const {
+  return {static_cast<float>(x * UnitX()), static_cast<float>(y * UnitY())};
+}
+
 float Canvas::ScaleWidth() { return static_cast<float>(clientWidth_ * UnitX()); }
 
 float Canvas::ScaleHeight() { return static_cast<float>(clientHeight_ * UnitY()); }
@@ -95,6 +99,14 @@ void Canvas::Circle(float x, float y, float radius, Colour outline) {
   } else {
     frame_.Circle(cx, cy, r, outline, fillColor_);
   }
+}
+
+void Canvas::ShowDrawing() {
+  if (!alive_) return;
+  // Only what differs from the screen goes out: a tick whose eyes look where
+  // they looked before puts nothing.
+  const PixelBox changed = frame_.Changes();
+  if (!changed.Empty()) Put(changed);
 }
 
 }  // namespace host

@@ -46,6 +46,14 @@ class Canvas : public Window {
   double TwipsPerPixelX() const { return twipsPerPixelX_; }
   double TwipsPerPixelY() const { return twipsPerPixelY_; }
 
+  // A press at a pixel of the client area where MouseDown is told it was:
+  // in the current unit.
+  struct UnitPoint {
+    float x;
+    float y;
+  };
+  UnitPoint PressAt(std::int32_t x, std::int32_t y) const;
+
   // Takes the host's two rasters of the client size: the persistent image
   // (background and picture already in it) and the next frame, which starts
   // as the image.
@@ -69,6 +77,19 @@ class Canvas : public Window {
   // The persistent image changed within a box while it was on: the screen
   // is to show that box of it again.
   virtual void Invalidate(const PixelBox& box) = 0;
+
+  // Runs one of the logic's event handlers, a failure it lets through
+  // dropped, then takes what it drew to the screen in one piece.
+  template <class Handler>
+  void Raise(Handler&& handler) {
+    RunHandler(handler);
+    ShowDrawing();
+  }
+  // What the frame changed goes out through Put; nothing while the
+  // platform's window is not there.
+  virtual void ShowDrawing();
+  // Copies a box of the next frame to the window on the screen.
+  virtual void Put(const PixelBox& box) = 0;
 
  private:
   // Twips or pixels per pixel, for the current unit.

@@ -5,31 +5,20 @@
 // After the seam: <windows.h> defines macros named like its constants.
 #include <windows.h>
 
-#include "failure.h"
+#include "codes.h"
 
 namespace win32 {
-
-// Runs an event handler; what it drew reaches the screen in one piece.
-template <class Event>
-void Win32Window::Raise(Event&& event) {
-  host::RunHandler(event);
-  ShowDrawing();
-}
 
 void Win32Window::RaiseLoad() {
   Raise([&] { events_.Load(*this); });
 }
 
 void Win32Window::RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam) {
-  const auto shift = static_cast<std::int16_t>(((wParam & MK_SHIFT) != 0 ? 1 : 0) |
-                                               ((wParam & MK_CONTROL) != 0 ? 2 : 0) |
-                                               (GetKeyState(VK_MENU) < 0 ? 4 : 0));
-  const auto x = static_cast<std::int16_t>(LOWORD(lParam));
-  const auto y = static_cast<std::int16_t>(HIWORD(lParam));
-  const bool twips = ScaleMode() == host::kUnitTwips;
-  const auto unitX = static_cast<float>(twips ? x * TwipsPerPixelX() : x);
-  const auto unitY = static_cast<float>(twips ? y * TwipsPerPixelY() : y);
-  Raise([&] { events_.MouseDown(button, shift, unitX, unitY); });
+  const std::int16_t shift = host::ShiftCode((wParam & MK_SHIFT) != 0, (wParam & MK_CONTROL) != 0,
+                                             GetKeyState(VK_MENU) < 0);
+  const UnitPoint at =
+      PressAt(static_cast<std::int16_t>(LOWORD(lParam)), static_cast<std::int16_t>(HIWORD(lParam)));
+  Raise([&] { events_.MouseDown(button, shift, at.x, at.y); });
 }
 
 void Win32Window::Paint() {
@@ -99,13 +88,12 @@ LRESULT Win32Window::HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARA
 }
 
 int Win32Host::Run() {
-  // Nothing to wait for when no window came up: that start showed nothing,
-  // which its status tells apart from a second copy's 0.
+  // Nothing to wait for when no window came up.
   bool any = false;
   for (const OwnedWindow* owned = windows_.get(); owned != nullptr; owned = owned->next.get()) {
     any = any || owned->window->Exists();
   }
-  if (!any) return 1;
+  if (!any) return host::kNoWindowStatus;
   MSG message{};
   BOOL result = 0;
   while ((result = GetMessageW(&message, nullptr, 0, 0)) != 0) {

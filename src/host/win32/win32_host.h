@@ -39,7 +39,7 @@ class Win32Host final : public host::Host {
   [[noreturn]] void End() override;
 
   // Runs the message loop until the window is gone; returns the exit code,
-  // 1 when no window came up (win32_events.cpp).
+  // host::kNoWindowStatus when no window came up (win32_events.cpp).
   int Run();
 
  private:

@@ -93,14 +93,9 @@ void Win32Window::CopyPicture(HINSTANCE instance, int resource) {
 
 // --- Win32Window: the screen ---
 
-void Win32Window::ShowDrawing() {
-  if (hwnd_ == nullptr) return;
-  // Only what differs from the screen goes out: a tick whose eyes look where
-  // they looked before copies nothing.
-  const host::PixelBox changed = Drawing().Changes();
-  if (changed.Empty()) return;
+void Win32Window::Put(const host::PixelBox& box) {
   if (screenDc_ == nullptr) screenDc_ = GetDC(hwnd_);  // kept: the class owns it
-  CopyToScreen(screenDc_, changed);
+  CopyToScreen(screenDc_, box);
 }
 
 void Win32Window::CopyToScreen(HDC dc, const host::PixelBox& box) {

@@ -58,17 +58,16 @@ class Win32Window final : public host::Canvas {
   win::RECT PlacedAt() override;
   void MoveTo(std::int32_t left, std::int32_t top) override;
   void Invalidate(const host::PixelBox& box) override;
+  // Through the window's own DC, taken when the first box goes out.
+  void Put(const host::PixelBox& box) override;
 
  private:
   // Events (win32_events.cpp).
   LRESULT HandleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
-  template <class Event>
-  void Raise(Event&& event);
   void RaiseMouseDown(std::int16_t button, WPARAM wParam, LPARAM lParam);
   void Paint();
 
   // Window and surface (win32_window.cpp).
-  void ShowDrawing();
   // Copies a box of next_ to a DC of the window and tells the frame whether it got there.
   void CopyToScreen(HDC dc, const host::PixelBox& box);
   void CopyPicture(HINSTANCE instance, int resource);

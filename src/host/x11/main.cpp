@@ -3,6 +3,7 @@
 
 #include <csignal>
 
+#include "codes.h"
 #include "program.h"
 #include "x11_api.h"
 #include "x11_display.h"
@@ -14,7 +15,7 @@ int main() {
   const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();
   if (connection == nullptr) {
     x11::SayNoDisplay();
-    return 1;
+    return host::kNoWindowStatus;
   }
   x11::X11Host host(*connection);
   x11::X11Api api(host);

@@ -2,7 +2,7 @@
 // and the move with the pointer runs the same event loop until the release.
 #include <X11/Xlib.h>
 
-#include "failure.h"
+#include "codes.h"
 #include "x11_host.h"
 #include "x11_window.h"
 
@@ -25,12 +25,6 @@ std::int16_t ButtonCode(unsigned button) {
   }
 }
 
-std::int16_t ShiftCode(unsigned state) {
-  return static_cast<std::int16_t>(((state & ShiftMask) != 0 ? 1 : 0) |
-                                   ((state & ControlMask) != 0 ? 2 : 0) |
-                                   ((state & Mod1Mask) != 0 ? 4 : 0));
-}
-
 }  // namespace
 
 namespace {
@@ -50,16 +44,15 @@ class HandlerWrites {
 
 }  // namespace
 
-// Runs an event handler; what it drew reaches the screen in one piece. Each
-// event asks the server for the pointer at most once.
+// The shared raise, with each event asking the server for the pointer at
+// most once and the handler's writes saved before its drawing goes out.
 template <class Event>
 void X11Window::Raise(Event&& event) {
   sample_.reset();
-  {
+  Canvas::Raise([&] {
     const HandlerWrites writes(host_.Writes());
-    host::RunHandler(event);
-  }
-  ShowDrawing();
+    event();
+  });
   sample_.reset();
 }
 
@@ -123,10 +116,11 @@ void X11Window::OnButtonPress(const XButtonEvent& press) {
     Raise([&] { events_.DblClick(); });
     return;
   }
-  const bool twips = ScaleMode() == host::kUnitTwips;
-  const auto x = static_cast<float>(twips ? press.x * TwipsPerPixelX() : press.x);
-  const auto y = static_cast<float>(twips ? press.y * TwipsPerPixelY() : press.y);
-  Raise([&] { events_.MouseDown(button, ShiftCode(press.state), x, y); });
+  const std::int16_t shift =
+      host::ShiftCode((press.state & ShiftMask) != 0, (press.state & ControlMask) != 0,
+                      (press.state & Mod1Mask) != 0);
+  const UnitPoint at = PressAt(press.x, press.y);
+  Raise([&] { events_.MouseDown(button, shift, at.x, at.y); });
 }
 
 void X11Window::OnButtonRelease(const XButtonEvent& release) {
@@ -164,23 +158,6 @@ void X11Window::MoveWithPointer() {
   if (!press_ || dragging_) return;
   dragging_ = true;
   while (dragging_ && id_ != None) host_.WaitAndDispatch();
-}
-
-void X11Window::OnExpose(const XExposeEvent& expose) {
-  if (placeCheckDue_) CheckPlacement();  // the window is on the screen, placed by now
-  exposed_.Include({expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
-  if (expose.count > 0) return;  // more of the same series follow
-  // Drawing that is not in the persistent image is lost here, as on Windows.
-  const host::PixelBox box = exposed_.Intersection({0, 0, ClientWidth(), ClientHeight()});
-  exposed_ = {};
-  if (box.Empty()) return;
-  Drawing().Restore(Image(), box);
-  Put(box);
-}
-
-void X11Window::OnVisibility(const XVisibilityEvent& visibility) {
-  if (visibility.state == VisibilityUnobscured || !above_) return;
-  if (!connection_.WindowManagerRuns()) RaiseAbove();
 }
 
 // A close that is not the double-click: the program ends without saving.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "codes.h"
 #include "failure.h"
 #include "runtime.h"
 
@@ -70,8 +71,8 @@ X11Window* X11Host::FirstWindow() {
 }
 
 int X11Host::Run() {
-  // Nothing to wait for when no window came up: that start showed nothing.
-  if (FirstWindow() == nullptr) return 1;
+  // Nothing to wait for when no window came up.
+  if (FirstWindow() == nullptr) return host::kNoWindowStatus;
   // Asked once the window is on its way, so that the start waits for none of it.
   WatchDesktopSettings();
   for (;;) WaitAndDispatch();

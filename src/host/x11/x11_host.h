@@ -29,7 +29,8 @@ class X11Host final : public host::Host {
   // The first window made that still exists, or nullptr.
   X11Window* FirstWindow();
 
-  // Runs the event loop; returns only when no window came up (status 1).
+  // Runs the event loop; returns only when no window came up, with
+  // host::kNoWindowStatus.
   int Run();
   // Handles what has come in, ticks what is due, then waits for more.
   void WaitAndDispatch();

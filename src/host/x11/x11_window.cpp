@@ -1,15 +1,16 @@
+// The face window itself: making it with its hints and properties, where it
+// is and where the pointer is, and seeing that its map holds while a window
+// manager starts.
 #include "x11_window.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
-#include <X11/extensions/shape.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "failure.h"
 #include "runtime.h"
@@ -25,32 +26,6 @@ namespace {
 // input mode, status.
 constexpr long kMotifDecorations = 2;
 
-// Pixel bytes of one put: Xlib's output buffer, less room for the request.
-constexpr std::int32_t kPutBytes = 16384 - 64;
-
-// Sends a _NET_WM_STATE change to the window manager, as a mapped window must.
-void SendState(Connection& connection, ::Window window, bool add, ::Atom state) {
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = connection.atom(kNetWmState);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = add ? 1 : 0;
-  event.xclient.data.l[1] = static_cast<long>(state);
-  event.xclient.data.l[3] = 1;  // from an application
-  XSendEvent(connection.display(), connection.root(), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-}
-
-// A colour channel of a 0x00RRGGBB pixel placed under a visual's mask.
-unsigned long Channel(std::uint32_t value, unsigned long mask) {
-  if (mask == 0) return 0;
-  const int shift = std::countr_zero(mask);
-  const int bits = std::popcount(mask);
-  const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
-  return (scaled << shift) & mask;
-}
-
 }  // namespace
 
 X11Window::X11Window(X11Host& host, host::WindowEvents& events,
@@ -62,10 +37,6 @@ X11Window::X11Window(X11Host& host, host::WindowEvents& events,
       events_(events) {}
 
 X11Window::~X11Window() {
-  if (image_ != nullptr) {
-    if (!imageOwnsPixels_) image_->data = nullptr;  // next_'s pixels are not Xlib's to free
-    XDestroyImage(image_);
-  }
   if (gc_ != nullptr) XFreeGC(display_, gc_);
   if (id_ != None) XDestroyWindow(display_, id_);
 }
@@ -73,29 +44,8 @@ X11Window::~X11Window() {
 void X11Window::Create(const host::WindowSettings& settings) {
   const std::int32_t width = ClientWidth();
   const std::int32_t height = ClientHeight();
-  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  // The picture unscaled at the top-left corner, cut to the client area;
-  // the background colour beyond it.
-  if (settings.pictureResource != 0) {
-    Picture picture;
-    const bool decoded = DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture);
-    ReleaseArtwork(BuiltInArtwork(settings.pictureResource));  // read once: its pixels are kept
-    if (!decoded) host::Fail();
-    if (picture.width == width && picture.height == height) {
-      imagePixels_ = std::move(picture.pixels);
-    } else {
-      imagePixels_.assign(pixels, 0);
-      host::Raster(imagePixels_.data(), width, height).Fill(settings.backColor);
-      host::Raster(imagePixels_.data(), width, height)
-          .Paste(host::Raster(picture.pixels.data(), picture.width, picture.height));
-    }
-  } else {
-    imagePixels_.assign(pixels, 0);
-    host::Raster(imagePixels_.data(), width, height).Fill(settings.backColor);
-  }
-  nextPixels_.resize(pixels);
-  UsePixels(host::Raster(imagePixels_.data(), width, height),
-            host::Raster(nextPixels_.data(), width, height), settings.pictureResource != 0);
+  surface_.Create(settings, width, height);
+  UsePixels(surface_.Image(), surface_.Next(), settings.pictureResource != 0);
 
   left_ = CreatedLeft();
   top_ = CreatedTop();
@@ -116,7 +66,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
   skipTaskbar_ = !settings.showInTaskbar;
   SetProperties(settings);
   gc_ = XCreateGC(display_, id_, 0, nullptr);
-  MakeImage();
+  surface_.MakeImage(display_, connection_.screen());
   ticks_ = TickGridFor(settings, MonotonicNow());
 }
 
@@ -269,98 +219,12 @@ void X11Window::CheckPlacement() {
   sample_.reset();
 }
 
-void X11Window::MakeImage() {
-  const int screen = connection_.screen();
-  Visual* visual = DefaultVisual(display_, screen);
-  const int depth = DefaultDepth(display_, screen);
-  const auto width = static_cast<unsigned>(ClientWidth());
-  const auto height = static_cast<unsigned>(ClientHeight());
-  // The frame's pixels are the 24-bit visual's own: put as they are.
-  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                        reinterpret_cast<char*>(nextPixels_.data()), width, height, 32,
-                        static_cast<int>(width * 4));
-  if (image_ != nullptr && depth == 24 && image_->bits_per_pixel == 32 &&
-      visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
-    // In this machine's byte order; Xlib swaps for a server of the other.
-    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
-    return;
-  }
-  // Any other visual: pixels converted one by one into an image of its own.
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
-  }
-  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width,
-                        height, 32, 0);
-  if (image_ == nullptr) host::Fail();
-  image_->data =
-      static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
-  if (image_->data == nullptr) host::Fail();
-  imageOwnsPixels_ = true;
-  // Pixels that are colour-map cells (8-bit PseudoColor and the like).
-  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
-    cells_ = CellsForPicture(display_, screen, imagePixels_.data(), imagePixels_.size());
-  }
-}
-
 win::WindowHandle X11Window::Handle() {
   CheckAlive();
   return static_cast<win::WindowHandle>(id_);
 }
 
-// --- The screen ---
-
-void X11Window::Invalidate(const host::PixelBox& box) { invalidated_.Include(box); }
-
-void X11Window::ShowDrawing() {
-  if (id_ == None) return;
-  if (!invalidated_.Empty()) {
-    Drawing().Restore(Image(), invalidated_);
-    Put(invalidated_);
-    invalidated_ = {};
-  }
-  const host::PixelBox changed = Drawing().Changes();
-  if (changed.Empty()) return;
-  Put(changed);
-}
-
-// Copies a box of the next frame to the window. The server answers nothing:
-// a put that it refuses shows up as an error, counted and passed over.
-void X11Window::Put(const host::PixelBox& box) {
-  if (!mapped_ || box.Empty()) return;
-  if (imageOwnsPixels_) {
-    Visual* visual = DefaultVisual(display_, connection_.screen());
-    for (std::int32_t y = box.top; y < box.bottom; ++y) {
-      for (std::int32_t x = box.left; x < box.right; ++x) {
-        const std::uint32_t p =
-            nextPixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(ClientWidth()) +
-                        static_cast<std::size_t>(x)];
-        XPutPixel(image_, x, y,
-                  !cells_.Empty() ? cells_.Pixel(p)
-                                  : Channel((p >> 16) & 0xFF, visual->red_mask) |
-                                        Channel((p >> 8) & 0xFF, visual->green_mask) |
-                                        Channel(p & 0xFF, visual->blue_mask));
-      }
-    }
-  }
-  // Xlib copies a box narrower than the image into its 16 KB output buffer,
-  // or, when it does not fit there, into a scratch buffer of the box's size
-  // that it keeps as long as the connection: one exposure of the face would
-  // hold 160 KB more for good. Bands of rows that fit the buffer, each with
-  // the buffer to itself, go out the same.
-  const std::int32_t width = box.right - box.left;
-  const std::int32_t rowBytes = (width * image_->bits_per_pixel + 31) / 32 * 4;
-  const std::int32_t bandRows = std::max<std::int32_t>(1, kPutBytes / rowBytes);
-  const bool banded = box.bottom - box.top > bandRows;
-  for (std::int32_t top = box.top; top < box.bottom; top += bandRows) {
-    if (banded) XFlush(display_);
-    XPutImage(display_, id_, gc_, image_, box.left, top, box.left, top,
-              static_cast<unsigned>(width),
-              static_cast<unsigned>(std::min(bandRows, box.bottom - top)));
-  }
-}
-
-// --- Place, pointer and stacking ---
+// --- Place and pointer ---
 
 win::RECT X11Window::PlacedAt() {
   CheckAlive();
@@ -423,54 +287,6 @@ win::RECT X11Window::Rectangle() {
 win::POINT X11Window::Pointer() {
   CheckAlive();
   return {Sample().rootX, Sample().rootY};
-}
-
-void X11Window::SetAbove(bool above) {
-  CheckAlive();
-  above_ = above;
-  if (!mapped_) {
-    WriteState();
-  } else {
-    SendState(connection_, id_, above, connection_.atom(kNetWmStateAbove));
-    if (above) RaiseAbove();
-  }
-}
-
-// Without a window manager nobody keeps the face above: it raises itself,
-// at most once a tick, so two windows that both want the top can't keep
-// the processor busy between them.
-void X11Window::RaiseAbove() {
-  const std::int64_t now = MonotonicNow();
-  if (now - lastRaise_ < ticks_.Interval()) {
-    raiseWanted_ = true;
-    return;
-  }
-  raiseWanted_ = false;
-  lastRaise_ = now;
-  XRaiseWindow(display_, id_);
-}
-
-bool X11Window::SetShape(const Rectangles& rectangles) {
-  CheckAlive();
-  if (!connection_.hasShape()) return false;
-  std::vector<XRectangle> shape;
-  shape.reserve(rectangles.size());
-  // X's rectangles are 16 bits a coordinate: the window's own never reach that.
-  const auto clamp = [](std::int32_t v) { return std::clamp(v, SHRT_MIN, SHRT_MAX); };
-  for (const win::RECT& r : rectangles) {
-    const std::int32_t left = clamp(r.left);
-    const std::int32_t top = clamp(r.top);
-    const std::int32_t right = clamp(r.right);
-    const std::int32_t bottom = clamp(r.bottom);
-    if (right <= left || bottom <= top) continue;
-    shape.push_back({static_cast<short>(left), static_cast<short>(top),
-                     static_cast<unsigned short>(right - left),
-                     static_cast<unsigned short>(bottom - top)});
-  }
-  return connection_.Succeeds([&] {
-    XShapeCombineRectangles(display_, id_, ShapeBounding, 0, 0, shape.data(),
-                            static_cast<int>(shape.size()), ShapeSet, Unsorted);
-  });
 }
 
 }  // namespace x11

@@ -7,14 +7,13 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "canvas.h"
 #include "host.h"
 #include "x11_display.h"
 #include "x11_input.h"
-#include "x11_palette.h"
 #include "x11_regions.h"
+#include "x11_surface.h"
 
 namespace x11 {
 
@@ -59,7 +58,10 @@ class X11Window final : public host::Canvas {
  protected:
   // Where it was asked to be until it is shown; where the server has it then.
   win::RECT PlacedAt() override;
+  // The screen (x11_surface.cpp).
   void Invalidate(const host::PixelBox& box) override;
+  void ShowDrawing() override;
+  void Put(const host::PixelBox& box) override;
 
  private:
   struct PointerSample {
@@ -71,7 +73,7 @@ class X11Window final : public host::Canvas {
     std::int32_t originX, originY;
   };
 
-  // Window and surface (x11_window.cpp).
+  // The window and its properties (x11_window.cpp).
   void SetProperties(const host::WindowSettings& settings);
   void WriteNormalHints();
   void WriteState();
@@ -80,11 +82,14 @@ class X11Window final : public host::Canvas {
   void WatchMap(std::int64_t first, std::int64_t gap);
   void CheckMapped(std::int64_t now);
   void CheckPlacement();
-  void MakeImage();
-  void ShowDrawing();
-  void Put(const host::PixelBox& box);
   const PointerSample& Sample();
+
+  // The surface and its puts (x11_surface.cpp).
+  void OnExpose(const XExposeEvent& expose);
+
+  // Stacking and shape (x11_stacking.cpp).
   void RaiseAbove();
+  void OnVisibility(const XVisibilityEvent& visibility);
 
   // Events (x11_events.cpp).
   template <class Event>
@@ -93,8 +98,6 @@ class X11Window final : public host::Canvas {
   void OnButtonRelease(const XButtonEvent& release);
   void OnMotion(const XMotionEvent& motion);
   void EndMove();
-  void OnExpose(const XExposeEvent& expose);
-  void OnVisibility(const XVisibilityEvent& visibility);
   void OnClientMessage(const XClientMessageEvent& message);
 
   X11Host& host_;
@@ -103,10 +106,7 @@ class X11Window final : public host::Canvas {
   host::WindowEvents& events_;
   ::Window id_ = None;
   GC gc_ = nullptr;
-  XImage* image_ = nullptr;       // over next_, or its own pixels where the visual needs
-  bool imageOwnsPixels_ = false;  // converted pixel by pixel
-  NearestCells cells_;            // where the visual's pixels are colour-map cells
-  std::vector<std::uint32_t> imagePixels_, nextPixels_;
+  Surface surface_;
   bool mapped_ = false;
   int managerEvent_ = 0;  // XFixes' SelectionNotify, 0 without XFixes
   int mapChecks_ = 0;     // looks at the map still due, on ticks

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <new>
 #include <vector>
 
 #include "failure.h"
@@ -25,22 +26,32 @@ host::WindowSettings Settings(float widthTwips, float heightTwips, std::int16_t 
 class TestCanvas final : public host::Canvas {
  public:
   TestCanvas(const host::WindowSettings& settings, double twipsPerPixel)
-      : Canvas(settings, twipsPerPixel, twipsPerPixel), image_(Size(), 0x00FFFFFF), next_(Size()) {
+      : TestCanvas(settings, twipsPerPixel, twipsPerPixel) {}
+  TestCanvas(const host::WindowSettings& settings, double twipsPerPixelX, double twipsPerPixelY)
+      : Canvas(settings, twipsPerPixelX, twipsPerPixelY),
+        image_(Size(), 0x00FFFFFF),
+        next_(Size()) {
     image_[5] = 0x00123456;  // pixel (5, 0)
     UsePixels(host::Raster(image_.data(), ClientWidth(), ClientHeight()),
               host::Raster(next_.data(), ClientWidth(), ClientHeight()), true);
     SetAlive(true);
   }
   void Gone() { SetAlive(false); }
+  using Canvas::PressAt;
   std::int32_t width() const { return ClientWidth(); }
   std::int32_t height() const { return ClientHeight(); }
   std::int32_t createdLeft() const { return CreatedLeft(); }
   host::PixelBox EndEvent() { return Drawing().Changes(); }
   std::uint32_t ImagePixel(std::int32_t x, std::int32_t y) { return Image().Get(x, y); }
+  template <class Handler>
+  void RaiseEvent(Handler&& handler) {
+    Raise(handler);
+  }
 
   std::vector<host::PixelBox> invalidated;
   win::RECT placed{100, 200, 273, 450};
   std::vector<std::vector<int>> moves;
+  std::vector<host::PixelBox> puts;
 
   win::WindowHandle Handle() override { return 1; }
   void Show() override {}
@@ -52,6 +63,7 @@ class TestCanvas final : public host::Canvas {
     placed = {left, top, left + ClientWidth(), top + ClientHeight()};
   }
   void Invalidate(const host::PixelBox& box) override { invalidated.push_back(box); }
+  void Put(const host::PixelBox& box) override { puts.push_back(box); }
 
  private:
   std::size_t Size() const {
@@ -109,6 +121,33 @@ TEST(Canvas, ReadsAndDrawsInTheCurrentUnit) {
             (std::vector<int>{7, 7, 14, 14}));
 }
 
+// Both hosts tell MouseDown where a press was in the window's current unit,
+// from the pixel it was at.
+TEST(Canvas, APressIsToldInTheCurrentUnit) {
+  struct Case {
+    double twipsPerPixelX, twipsPerPixelY;
+    std::int16_t unit;
+    std::int32_t x, y;
+    float unitX, unitY;
+  };
+  const Case cases[] = {
+      {15, 15, host::kUnitTwips, 10, 20, 150, 300},
+      // 100 dots per inch: multiplied in double and rounded once (in single
+      // precision 3 x 14.4 is 43.199997).
+      {14.4, 14.4, host::kUnitTwips, 3, 5, 43.2f, 72},
+      {12, 20, host::kUnitTwips, 10, 20, 120, 400},  // each axis at its own size
+      {14.4, 14.4, host::kUnitPixels, 3, 5, 3, 5},
+      {12, 20, host::kUnitPixels, 172, 249, 172, 249},
+  };
+  for (const Case& c : cases) {
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), c.twipsPerPixelX, c.twipsPerPixelY);
+    canvas.SetScaleMode(c.unit);
+    const auto at = canvas.PressAt(c.x, c.y);
+    EXPECT_EQ(at.x, c.unitX) << c.twipsPerPixelX << " " << c.unit << " " << c.x;
+    EXPECT_EQ(at.y, c.unitY) << c.twipsPerPixelY << " " << c.unit << " " << c.y;
+  }
+}
+
 TEST(Canvas, WithThePersistentImageOnDrawingGoesToTheImageAndAsksForARepaint) {
   TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
   canvas.SetAutoRedraw(true);
@@ -149,6 +188,42 @@ TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
   EXPECT_THROW(canvas.Point(1, 1), host::Failure);
   EXPECT_THROW(canvas.Circle(5, 5, 2, 0), host::Failure);
   EXPECT_TRUE(canvas.EndEvent().Empty());
+}
+
+// Both hosts raise their events so: what the handler drew goes out once it
+// returns, in one put, and a failure it lets through is dropped on the way.
+TEST(Canvas, AnEventsDrawingGoesOutWhenItsHandlerIsOverHoweverItEnds) {
+  enum class Ends { kReturning, kFailing, kOutOfMemory };
+  struct Case {
+    const char* name;
+    bool draws;
+    Ends ends;
+    bool gone;
+    bool shown;
+  };
+  const Case cases[] = {
+      {"draws", true, Ends::kReturning, false, true},
+      {"draws, then fails", true, Ends::kFailing, false, true},
+      {"draws, then runs out of memory", true, Ends::kOutOfMemory, false, true},
+      {"draws nothing", false, Ends::kReturning, false, false},
+      {"fails without drawing", false, Ends::kFailing, false, false},
+      {"its window is gone, so drawing fails", true, Ends::kReturning, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+    if (c.gone) canvas.Gone();
+    canvas.RaiseEvent([&] {
+      if (c.draws) canvas.Circle(10, 10, 3, 0);
+      EXPECT_TRUE(canvas.puts.empty());  // nothing goes out while it runs
+      if (c.ends == Ends::kFailing) host::Fail();
+      if (c.ends == Ends::kOutOfMemory) throw std::bad_alloc();
+    });
+    using Boxes = std::vector<std::vector<int>>;
+    Boxes puts;
+    for (const host::PixelBox& b : canvas.puts) puts.push_back({b.left, b.top, b.right, b.bottom});
+    EXPECT_EQ(puts, (c.shown ? Boxes{{7, 7, 14, 14}} : Boxes{}));
+  }
 }
 
 }  // namespace

@@ -1,0 +1,85 @@
+// The face window's stacking and shape: kept above other windows, by the
+// window manager or by raising itself, and cut to the face's outline.
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+
+#include <algorithm>
+#include <climits>
+#include <vector>
+
+#include "x11_window.h"
+
+namespace x11 {
+
+namespace {
+
+// Sends a _NET_WM_STATE change to the window manager, as a mapped window must.
+void SendState(Connection& connection, ::Window window, bool add, ::Atom state) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = connection.atom(kNetWmState);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add ? 1 : 0;
+  event.xclient.data.l[1] = static_cast<long>(state);
+  event.xclient.data.l[3] = 1;  // from an application
+  XSendEvent(connection.display(), connection.root(), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+}
+
+}  // namespace
+
+void X11Window::SetAbove(bool above) {
+  CheckAlive();
+  above_ = above;
+  if (!mapped_) {
+    WriteState();
+  } else {
+    SendState(connection_, id_, above, connection_.atom(kNetWmStateAbove));
+    if (above) RaiseAbove();
+  }
+}
+
+// Without a window manager nobody keeps the face above: it raises itself,
+// at most once a tick, so two windows that both want the top can't keep
+// the processor busy between them.
+void X11Window::RaiseAbove() {
+  const std::int64_t now = MonotonicNow();
+  if (now - lastRaise_ < ticks_.Interval()) {
+    raiseWanted_ = true;
+    return;
+  }
+  raiseWanted_ = false;
+  lastRaise_ = now;
+  XRaiseWindow(display_, id_);
+}
+
+void X11Window::OnVisibility(const XVisibilityEvent& visibility) {
+  if (visibility.state == VisibilityUnobscured || !above_) return;
+  if (!connection_.WindowManagerRuns()) RaiseAbove();
+}
+
+bool X11Window::SetShape(const Rectangles& rectangles) {
+  CheckAlive();
+  if (!connection_.hasShape()) return false;
+  std::vector<XRectangle> shape;
+  shape.reserve(rectangles.size());
+  // X's rectangles are 16 bits a coordinate: the window's own never reach that.
+  const auto clamp = [](std::int32_t v) { return std::clamp(v, SHRT_MIN, SHRT_MAX); };
+  for (const win::RECT& r : rectangles) {
+    const std::int32_t left = clamp(r.left);
+    const std::int32_t top = clamp(r.top);
+    const std::int32_t right = clamp(r.right);
+    const std::int32_t bottom = clamp(r.bottom);
+    if (right <= left || bottom <= top) continue;
+    shape.push_back({static_cast<short>(left), static_cast<short>(top),
+                     static_cast<unsigned short>(right - left),
+                     static_cast<unsigned short>(bottom - top)});
+  }
+  return connection_.Succeeds([&] {
+    XShapeCombineRectangles(display_, id_, ShapeBounding, 0, 0, shape.data(),
+                            static_cast<int>(shape.size()), ShapeSet, Unsorted);
+  });
+}
+
+}  // namespace x11

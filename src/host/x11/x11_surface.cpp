@@ -1,0 +1,168 @@
+// The face window's surface: its pixels, the puts that take them to the
+// screen, and what the window shows again when it is exposed or drawn on.
+#include "x11_surface.h"
+
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <utility>
+
+#include "failure.h"
+#include "x11_artwork.h"
+#include "x11_window.h"
+
+namespace x11 {
+
+namespace {
+
+// Pixel bytes of one put: Xlib's output buffer, less room for the request.
+constexpr std::int32_t kPutBytes = 16384 - 64;
+
+// A colour channel of a 0x00RRGGBB pixel placed under a visual's mask.
+unsigned long Channel(std::uint32_t value, unsigned long mask) {
+  if (mask == 0) return 0;
+  const int shift = std::countr_zero(mask);
+  const int bits = std::popcount(mask);
+  const unsigned long scaled = bits >= 8 ? value << (bits - 8) : value >> (8 - bits);
+  return (scaled << shift) & mask;
+}
+
+}  // namespace
+
+// --- Surface ---
+
+Surface::~Surface() {
+  if (image_ != nullptr) {
+    if (!imageOwnsPixels_) image_->data = nullptr;  // next_'s pixels are not Xlib's to free
+    XDestroyImage(image_);
+  }
+}
+
+void Surface::Create(const host::WindowSettings& settings, std::int32_t width,
+                     std::int32_t height) {
+  width_ = width;
+  height_ = height;
+  const auto pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (settings.pictureResource != 0) {
+    Picture picture;
+    const bool decoded = DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture);
+    ReleaseArtwork(BuiltInArtwork(settings.pictureResource));  // read once: its pixels are kept
+    if (!decoded) host::Fail();
+    if (picture.width == width && picture.height == height) {
+      imagePixels_ = std::move(picture.pixels);
+    } else {
+      imagePixels_.assign(pixels, 0);
+      Image().Fill(settings.backColor);
+      Image().Paste(host::Raster(picture.pixels.data(), picture.width, picture.height));
+    }
+  } else {
+    imagePixels_.assign(pixels, 0);
+    Image().Fill(settings.backColor);
+  }
+  nextPixels_.resize(pixels);
+}
+
+void Surface::MakeImage(::Display* display, int screen) {
+  display_ = display;
+  screen_ = screen;
+  Visual* visual = DefaultVisual(display_, screen);
+  const int depth = DefaultDepth(display_, screen);
+  const auto width = static_cast<unsigned>(width_);
+  const auto height = static_cast<unsigned>(height_);
+  // The frame's pixels are the 24-bit visual's own: put as they are.
+  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
+                        reinterpret_cast<char*>(nextPixels_.data()), width, height, 32,
+                        static_cast<int>(width * 4));
+  if (image_ != nullptr && depth == 24 && image_->bits_per_pixel == 32 &&
+      visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
+    // In this machine's byte order; Xlib swaps for a server of the other.
+    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+    return;
+  }
+  // Any other visual: pixels converted one by one into an image of its own.
+  if (image_ != nullptr) {
+    image_->data = nullptr;
+    XDestroyImage(image_);
+  }
+  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width,
+                        height, 32, 0);
+  if (image_ == nullptr) host::Fail();
+  image_->data =
+      static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
+  if (image_->data == nullptr) host::Fail();
+  imageOwnsPixels_ = true;
+  // Pixels that are colour-map cells (8-bit PseudoColor and the like).
+  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
+    cells_ = CellsForPicture(display_, screen, imagePixels_.data(), imagePixels_.size());
+  }
+}
+
+void Surface::Put(::Window window, GC gc, const host::PixelBox& box) {
+  if (imageOwnsPixels_) {
+    Visual* visual = DefaultVisual(display_, screen_);
+    for (std::int32_t y = box.top; y < box.bottom; ++y) {
+      for (std::int32_t x = box.left; x < box.right; ++x) {
+        const std::uint32_t p =
+            nextPixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                        static_cast<std::size_t>(x)];
+        XPutPixel(image_, x, y,
+                  !cells_.Empty() ? cells_.Pixel(p)
+                                  : Channel((p >> 16) & 0xFF, visual->red_mask) |
+                                        Channel((p >> 8) & 0xFF, visual->green_mask) |
+                                        Channel(p & 0xFF, visual->blue_mask));
+      }
+    }
+  }
+  // Xlib copies a box narrower than the image into its 16 KB output buffer,
+  // or, when it does not fit there, into a scratch buffer of the box's size
+  // that it keeps as long as the connection: one exposure of the face would
+  // hold 160 KB more for good. Bands of rows that fit the buffer, each with
+  // the buffer to itself, go out the same.
+  const std::int32_t width = box.right - box.left;
+  const std::int32_t rowBytes = (width * image_->bits_per_pixel + 31) / 32 * 4;
+  const std::int32_t bandRows = std::max<std::int32_t>(1, kPutBytes / rowBytes);
+  const bool banded = box.bottom - box.top > bandRows;
+  for (std::int32_t top = box.top; top < box.bottom; top += bandRows) {
+    if (banded) XFlush(display_);
+    XPutImage(display_, window, gc, image_, box.left, top, box.left, top,
+              static_cast<unsigned>(width),
+              static_cast<unsigned>(std::min(bandRows, box.bottom - top)));
+  }
+}
+
+// --- The window's screen ---
+
+void X11Window::Invalidate(const host::PixelBox& box) { invalidated_.Include(box); }
+
+// Boxes drawn into the persistent image go out first: nothing else repaints
+// them on X.
+void X11Window::ShowDrawing() {
+  if (id_ == None) return;
+  if (!invalidated_.Empty()) {
+    Drawing().Restore(Image(), invalidated_);
+    Put(invalidated_);
+    invalidated_ = {};
+  }
+  Canvas::ShowDrawing();
+}
+
+void X11Window::Put(const host::PixelBox& box) {
+  if (!mapped_ || box.Empty()) return;
+  surface_.Put(id_, gc_, box);
+}
+
+void X11Window::OnExpose(const XExposeEvent& expose) {
+  if (placeCheckDue_) CheckPlacement();  // the window is on the screen, placed by now
+  exposed_.Include({expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+  if (expose.count > 0) return;  // more of the same series follow
+  // Drawing that is not in the persistent image is lost here, as on Windows.
+  const host::PixelBox box = exposed_.Intersection({0, 0, ClientWidth(), ClientHeight()});
+  exposed_ = {};
+  if (box.Empty()) return;
+  Drawing().Restore(Image(), box);
+  Put(box);
+}
+
+}  // namespace x11
