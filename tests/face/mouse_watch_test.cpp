@@ -46,8 +46,8 @@ TEST_F(FaceWindowTest, IsCreatedHiddenAndTheSizeOfTheFacePicture) {
   ASSERT_EQ(host.twipsPerPixel, 15);
   FakeWindow& window = Window();
   EXPECT_FALSE(window.visible);
-  EXPECT_EQ(window.clientWidth, 173);
-  EXPECT_EQ(window.clientHeight, 250);
+  EXPECT_EQ(window.ClientWidth(), 173);
+  EXPECT_EQ(window.ClientHeight(), 250);
 }
 
 TEST_F(FaceWindowTest, LoadShapesTheWindowThenMakesItTopmostWithoutMovingIt) {
@@ -68,8 +68,7 @@ TEST_F(FaceWindowTest, AFailedShapingStillLeavesTheWindowTopmost) {
 
 TEST_F(FaceWindowTest, ADoubleClickSavesTopThenLeftAndEnds) {
   FakeWindow& window = Window();
-  window.top = 2235;
-  window.left = -150;
+  window.MoveTo(-10, 149);  // dragged there
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
   EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Top 2235",
@@ -80,7 +79,7 @@ TEST_F(FaceWindowTest, ADoubleClickSavesTopThenLeftAndEnds) {
 
 TEST_F(FaceWindowTest, APositionThatCannotBeReadIsNotWrittenAndTheProgramStillEnds) {
   FakeWindow& window = Window();
-  window.left = 600;
+  window.MoveTo(40, 149);
   window.failing = {"Top"};
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
   EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),

@@ -15,6 +15,8 @@ namespace {
 using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
+using testing_support::FakeWindow;
+using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
@@ -26,7 +28,7 @@ struct Start {
   FakeWinApi api;
   app::Program program{host, api};
 
-  testing_support::FakeWindow& window() const { return *host.window; }
+  FakeWindow& window() const { return *host.window; }
   // What placed and showed the window, in order.
   std::vector<std::string> Placement() const {
     std::vector<std::string> steps;
@@ -104,17 +106,23 @@ TEST_F(StartTest, TheWindowIsCreatedAndLoadedBeforeItIsPlaced) {
 
 TEST_F(StartTest, TheDefaultPositionRoundsBothWidthsHalfToEvenAndHalvesThem) {
   struct Case {
-    float screen, window;
-    float left;
+    double twipsPerPixel;
+    float screen;
+    const char* left;
   };
-  // (28801 -> 28801 \ 2 = 14400), (2594.5 -> 2594 \ 2 = 1297), (2595.5 -> 2596 \ 2 = 1298)
-  for (const Case& c : {Case{28801, 2595, 13103}, Case{28800, 2594.5f, 13103},
-                        Case{28800, 2595.5f, 13102}, Case{19200, 2595, 8303}}) {
+  // The face window is 173 pixels wide at 15 twips a pixel (2595 twips, half
+  // of it 1297), 179 at 14.5 (2595.5 twips: 2596, 1298) and 167 at 15.5
+  // (2588.5: 2588, 1294). A screen of 28801 twips gives 14400, of 28801.5
+  // twips 14401.
+  for (const Case& c : {Case{15, 28801, "SetLeft 13103"}, Case{14.5, 28800, "SetLeft 13102"},
+                        Case{15.5, 28800, "SetLeft 13106"}, Case{15, 28801.5f, "SetLeft 13104"},
+                        Case{15, 19200, "SetLeft 8303"}}) {
     Start start;
+    start.host.twipsPerPixel = c.twipsPerPixel;
     start.host.screenWidth = c.screen;
-    start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.width = c.window; };
     start.program.Main();
-    EXPECT_EQ(start.window().left, c.left) << c.screen << " " << c.window;
+    EXPECT_EQ(start.Placement(), (std::vector<std::string>{"SetTop 0", c.left, "Show"}))
+        << c.twipsPerPixel << " " << c.screen;
   }
 }
 
@@ -162,10 +170,32 @@ TEST_F(StartTest, WithoutAFullSettingsPathNothingIsReadOrWritten) {
   start.program.Main();
   EXPECT_EQ(start.program.commands.IniFile, u"\\.ini");
   EXPECT_TRUE(start.window().visible);
-  EXPECT_EQ(start.window().left, 13103);
+  EXPECT_EQ(start.window().Left(), 13110);
   EXPECT_THROW(start.program.fMouseWatch().DblClick(), ProgramEnded);
   for (const std::string& call : start.api.calls)
     EXPECT_EQ(call.find("ProfileString"), std::string::npos) << call;
+}
+
+// The window stands on whole pixels: a save after a start gives the place
+// it came to, not the texts it was given.
+TEST_F(StartTest, ASaveAfterAStartGivesWhereTheWindowStands) {
+  struct Case {
+    double twipsPerPixel;
+    std::string top, left;
+    std::string savedTop, savedLeft;
+  };
+  for (const Case& c :
+       {Case{15, "301", "452", "300", "450"}, Case{15, "-30", "450px", "-30", "450"},
+        Case{15, "7", "-8", "0", "-15"}, Case{12, "301", "452", "300", "456"}}) {
+    SCOPED_TRACE(c.top + " " + c.left);
+    const std::unique_ptr<Start> start = InFolder();
+    start->host.twipsPerPixel = c.twipsPerPixel;
+    Save(NewFileLines({"[Vorlane Skellup]", "Top=" + c.top, "Left=" + c.left}));
+    start->program.Main();
+    EXPECT_THROW(start->program.fMouseWatch().DblClick(), ProgramEnded);
+    EXPECT_EQ(ReadFileBytes(iniFile),
+              NewFileLines({"[Vorlane Skellup]", "Top=" + c.savedTop, "Left=" + c.savedLeft}));
+  }
 }
 
 TEST_F(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
@@ -173,14 +203,15 @@ TEST_F(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
     std::string top, left;
     float wantTop, wantLeft;
   };
-  // Created at 2235 twips from the top and 1380 from the left.
+  // Created at 2235 twips from the top and 1380 from the left; 12 twips put
+  // the window on the pixel of 15.
   for (const Case& c : {Case{"1e40", "600", 2235, 600}, Case{"45", "-1e40", 45, 1380},
-                        Case{"99999999999", "12", 2235, 12}, Case{"1e999", "nan", 2235, 0}}) {
+                        Case{"99999999999", "12", 2235, 15}, Case{"1e999", "nan", 2235, 0}}) {
     const std::unique_ptr<Start> start = InFolder();
     Save("[Vorlane Skellup]\r\nTop=" + c.top + "\r\nLeft=" + c.left + "\r\n");
     start->program.Main();
-    EXPECT_EQ(start->window().top, c.wantTop) << c.top;
-    EXPECT_EQ(start->window().left, c.wantLeft) << c.left;
+    EXPECT_EQ(start->window().Top(), c.wantTop) << c.top;
+    EXPECT_EQ(start->window().Left(), c.wantLeft) << c.left;
     EXPECT_TRUE(start->window().visible);
   }
 }
@@ -193,15 +224,16 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
     float top, left;
     bool visible;
   };
+  // 13103 twips, the centre, put the window on the pixel of 13110.
   const Case cases[] = {
-      {{"PrevInstance"}, {}, 0, 0, 13103, true},
+      {{"PrevInstance"}, {}, 0, 0, 13110, true},
       {{"ScreenWidth"}, {}, 0, 0, 1380, true},
-      {{}, {"SetTop"}, 0, 2235, 13103, true},
+      {{}, {"SetTop"}, 0, 2235, 13110, true},
       {{}, {"Width"}, 0, 0, 1380, true},
-      {{}, {"Show"}, 0, 0, 13103, false},
+      {{}, {"Show"}, 0, 0, 13110, false},
       // Made on the next use: the left's setting makes and places it, the top
       // stays where the window was made.
-      {{}, {}, 1, 2235, 13103, true},
+      {{}, {}, 1, 2235, 13110, true},
       {{}, {}, 2, 2235, 1380, true},  // made by the showing
   };
   for (const Case& c : cases) {
@@ -211,8 +243,8 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
     start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.failing = c.windowFailing; };
     start.program.Main();
     ASSERT_TRUE(start.host.window);
-    EXPECT_EQ(start.window().top, c.top);
-    EXPECT_EQ(start.window().left, c.left);
+    EXPECT_EQ(start.window().Top(), c.top);
+    EXPECT_EQ(start.window().Left(), c.left);
     EXPECT_EQ(start.window().visible, c.visible);
   }
 }
