@@ -3,6 +3,11 @@
 #include <sstream>
 
 #include "host/shared/failure.h"
+#include "host/win32/win32_paths.h"
+
+#ifndef _WIN32
+#include "host/x11/x11_paths.h"
+#endif
 
 namespace testing_support {
 
@@ -161,6 +166,9 @@ void FakeWindow::Circle(float x, float y, float radius, host::Colour outline) {
   Canvas::Circle(x, y, radius, outline);
 }
 
+FakeHost::FakeHost(HostRules hostRules)
+    : rules(hostRules), appPath(hostRules == HostRules::kWindows ? u"C:\\Tools" : u"/opt/Tools") {}
+
 void FakeHost::Check(const char* operation) {
   if (failing.count(operation)) host::Fail();
 }
@@ -181,18 +189,29 @@ host::Text FakeHost::AppExeName() {
   return exeName;
 }
 
+// The file naming is the host's own; the Windows build has only Windows'.
 char16_t FakeHost::PathSeparator() {
   Check("PathSeparator");
-  return pathSeparator;
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::PathSeparator();
+#endif
+  return win32::PathSeparator();
 }
 
 bool FakeHost::IsFullPath(const host::Text& path) {
   Check("IsFullPath");
-  if (pathSeparator == u'/') return path.size() > 1 && path[0] == u'/';
-  return path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::IsFullPath(path);
+#endif
+  return win32::IsFullPath(path);
 }
 
-bool FakeHost::PathsIgnoreCase() { return pathSeparator != u'/'; }
+bool FakeHost::PathsIgnoreCase() {
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::PathsIgnoreCase();
+#endif
+  return win32::PathsIgnoreCase();
+}
 
 float FakeHost::ScreenWidth() {
   Check("ScreenWidth");

@@ -1,5 +1,6 @@
 // A window host that records and answers, for the logic's tests. Its window
-// is the hosts' own canvas (host/shared/canvas.h) on pixels in memory.
+// is the hosts' own canvas (host/shared/canvas.h) on pixels in memory, and
+// its file naming is the host's it stands for (host_rules.h).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "host/host.h"
 #include "host/shared/canvas.h"
 #include "host/shared/raster.h"
+#include "host_rules.h"
 
 namespace testing_support {
 
@@ -100,6 +102,11 @@ class FakeWindow final : public host::Canvas {
 
 class FakeHost final : public host::Host {
  public:
+  // Names files as the host it stands for does.
+  explicit FakeHost(HostRules rules = HostRules::kWindows);
+
+  const HostRules rules;
+
   // Everything the host and its window are asked, in order.
   std::vector<std::string> log;
   std::set<std::string> failing;  // "PrevInstance", "AppPath", "CreateForm", ...
@@ -107,12 +114,9 @@ class FakeHost final : public host::Host {
   int creationFailures = 0;
 
   bool prevInstance = false;
-  host::Text appPath = u"C:\\Tools";
+  host::Text appPath;  // "C:\Tools" for Windows, "/opt/Tools" for POSIX
   host::Text exeName = u"Face";
   float screenWidth = 28800;  // 1920 pixels at 15 twips a pixel
-  // The file system's naming: Windows' unless a test sets "/", which also
-  // makes names tell case apart and full paths start with "/".
-  char16_t pathSeparator = u'\\';
   double twipsPerPixel = 15;
   // Fills a new window's image before its load event, like its picture.
   std::function<void(FakeWindow&)> paintPicture;
