@@ -1,6 +1,7 @@
-// The path helpers and the settings file's reader and writer. The settings
-// cases run against real files: through the Windows profile functions in the
-// Windows build, through the X11 host's natively.
+// The path helpers and the settings file's reader and writer, under the
+// rules of each host. The settings cases run against real files: through the
+// Windows profile functions in the Windows build, through the X11 host's
+// natively.
 #include "commands.h"
 
 #include <gtest/gtest.h>
@@ -15,37 +16,52 @@ using app::Commands;
 using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
+using testing_support::HostRules;
 using testing_support::Narrow;
 using testing_support::NewFileLines;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
 
-struct CommandsTest : ::testing::Test {
-  FakeHost host;
-  FakeWinApi api;
+// The path helpers under the rules of each host.
+struct CommandsTest : ::testing::TestWithParam<HostRules> {
+  const HostRules rules = GetParam();
+  FakeHost host{rules};
+  FakeWinApi api{rules};
   Commands commands{host, api};
+  bool Windows() const { return rules == HostRules::kWindows; }
 };
 
-TEST_F(CommandsTest, AddBackslashAppendsTheHostsSeparatorUnlessThereIsOne) {
+INSTANTIATE_TEST_SUITE_P(Hosts, CommandsTest,
+                         ::testing::ValuesIn(testing_support::BuiltHostRules()),
+                         testing_support::HostRulesName());
+
+TEST_P(CommandsTest, AddBackslashAppendsTheHostsSeparatorUnlessThereIsOne) {
   struct Case {
-    char16_t separator;
-    Text given, result;
+    Text given, windows, posix;
   };
-  for (const Case& c : {Case{u'\\', u"C:\\Tools", u"C:\\Tools\\"}, Case{u'\\', u"C:\\", u"C:\\"},
-                        Case{u'\\', u"", u"\\"}, Case{u'/', u"/opt/face", u"/opt/face/"},
-                        Case{u'/', u"/", u"/"}, Case{u'/', u"C:\\Tools", u"C:\\Tools/"}}) {
-    host.pathSeparator = c.separator;
+  const Case cases[] = {
+      {u"C:\\Tools", u"C:\\Tools\\", u"C:\\Tools/"},
+      {u"C:\\", u"C:\\", u"C:\\/"},
+      {u"", u"\\", u"/"},
+      {u"/opt/face", u"/opt/face\\", u"/opt/face/"},
+      {u"/", u"/\\", u"/"},
+  };
+  for (const Case& c : cases) {
+    const Text& result = Windows() ? c.windows : c.posix;
     Text path = c.given;
     const Text returned = commands.AddBackslash(path);
-    EXPECT_EQ(path, c.result);
-    EXPECT_EQ(returned, c.result);
+    EXPECT_EQ(path, result);
+    EXPECT_EQ(returned, result);
   }
 }
 
-TEST_F(CommandsTest, GetLongFileNameRecasesWordByWordWhereThereIsNoLongForm) {
+// Windows names match without regard to case, so a path it gives no long
+// form of is re-cased word by word; POSIX has no short names, and another
+// case would name another file.
+TEST_P(CommandsTest, GetLongFileNameRecasesWordByWordOnlyWhereCaseIsIgnored) {
   struct Case {
-    Text given, result;
+    Text given, windows;
   };
   const Case cases[] = {
       {u"c:\\program files\\my-tools(2)\\big_face.EXE",
@@ -54,62 +70,71 @@ TEST_F(CommandsTest, GetLongFileNameRecasesWordByWordWhereThereIsNoLongForm) {
       {u"", u""},
       {u"x:\\a.b)c:d~e/f\\G", u"X:\\A.b)c:d~e/f\\G"},
       {u"c:\\\u00e9t\u00c9 caf\u00c9", u"C:\\\u00c9t\u00e9 Caf\u00e9"},
+      {u"/home/ann/My Face/VorlaneSkellup.exe", u"/home/ann/my Face/vorlaneskellup.exe"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(commands.GetLongFileName(c.given), c.result) << Narrow(c.given);
+    EXPECT_EQ(commands.GetLongFileName(c.given), Windows() ? c.windows : c.given)
+        << Narrow(c.given);
   }
 }
 
-TEST_F(CommandsTest, GetLongFileNameLeavesThePathWhereNamesTellCaseApart) {
-  host.pathSeparator = u'/';
+// Where the system lacks GetLongPathNameW the path is re-cased as well,
+// where case is ignored.
+TEST_P(CommandsTest, GetLongFileNameRecasesWhenTheSystemLacksTheFunction) {
   api.longPathMissing = true;
+  EXPECT_EQ(commands.GetLongFileName(u"d:\\GAMES\\face.EXE"),
+            Windows() ? u"D:\\Games\\Face.exe" : u"d:\\GAMES\\face.EXE");
   EXPECT_EQ(commands.GetLongFileName(u"/home/ann/My Face/VorlaneSkellup.exe"),
-            u"/home/ann/My Face/VorlaneSkellup.exe");
+            Windows() ? u"/home/ann/my Face/vorlaneskellup.exe"
+                      : u"/home/ann/My Face/VorlaneSkellup.exe");
 }
 
-TEST_F(CommandsTest, GetLongFileNameRecasesWhenTheSystemLacksTheFunction) {
-  api.longPathMissing = true;
-  EXPECT_EQ(commands.GetLongFileName(u"d:\\GAMES\\face.EXE"), u"D:\\Games\\Face.exe");
-}
-
-TEST_F(CommandsTest, GetLongFileNameGivesTheLongFormOfAnExistingFile) {
-  TempFolder folder(u"Long Folder Name");
+TEST_P(CommandsTest, GetLongFileNameGivesTheLongFormOfAnExistingFile) {
+  TempFolder folder(u"Long Folder Name", rules);
   const Text file = folder.path() + u"Some Face.exe";
   WriteFileBytes(file, "MZ");
   EXPECT_EQ(commands.GetLongFileName(file), file);
+  // Short names are Windows' only.
   api.longPaths[u"D:\\GAMES~1\\FACE~1.EXE"] = u"D:\\Games Folder\\Face Watch.EXE";
   EXPECT_EQ(commands.GetLongFileName(u"D:\\GAMES~1\\FACE~1.EXE"),
-            u"D:\\Games Folder\\Face Watch.EXE");
+            Windows() ? u"D:\\Games Folder\\Face Watch.EXE" : u"D:\\GAMES~1\\FACE~1.EXE");
 }
 
-TEST_F(CommandsTest, GetLongFileNameKeepsAPathLongerThanTheBuffer) {
-  const Text longPath = u"C:\\" + Text(400, u'x') + u"\\Face.exe";
+TEST_P(CommandsTest, GetLongFileNameKeepsAPathLongerThanTheBuffer) {
+  const Text longPath =
+      Windows() ? u"C:\\" + Text(400, u'x') + u"\\Face.exe" : u"/" + Text(400, u'x') + u"/Face.exe";
+  // On Windows the long form of a short name; on POSIX the path itself.
+  const Text given = Windows() ? Text(u"C:\\XXXX~1\\FACE.EXE") : longPath;
   api.longPaths[u"C:\\XXXX~1\\FACE.EXE"] = longPath;
-  EXPECT_EQ(commands.GetLongFileName(u"C:\\XXXX~1\\FACE.EXE"), longPath);
+  EXPECT_EQ(commands.GetLongFileName(given), longPath);
 }
 
-TEST_F(CommandsTest, InitPathsAddsTheBackslashAndSkipsWhatFails) {
-  host.appPath = u"C:\\Tools";
+TEST_P(CommandsTest, InitPathsAddsTheSeparatorAndSkipsWhatFails) {
+  host.appPath = Windows() ? u"C:\\Tools" : u"/opt/Tools";
   commands.InitPaths();
-  EXPECT_EQ(commands.AppPath, u"C:\\Tools\\");
+  EXPECT_EQ(commands.AppPath, Windows() ? u"C:\\Tools\\" : u"/opt/Tools/");
   EXPECT_EQ(commands.ExeName, u"Face");
 
   Commands other(host, api);
   host.failing = {"AppPath"};
   other.InitPaths();
-  EXPECT_EQ(other.AppPath, u"\\");  // still gets its backslash
+  EXPECT_EQ(other.AppPath, Windows() ? u"\\" : u"/");  // still gets its separator
   EXPECT_EQ(other.ExeName, u"Face");
 }
 
 // Settings files, each from prepared content.
 struct SettingsFileTest : CommandsTest {
-  TempFolder folder;
+  TempFolder folder{u"face", rules};
   Text file = folder.path() + u"Face.ini";
   void Prepare(const std::string& content) { WriteFileBytes(file, content); }
   Text Read(const Text& key) { return commands.ReadIniString(u"Vorlane Skellup", key, file, u""); }
 };
 
-TEST_F(SettingsFileTest, ReadsFindStoredValuesAndGiveTheDefaultOtherwise) {
+INSTANTIATE_TEST_SUITE_P(Hosts, SettingsFileTest,
+                         ::testing::ValuesIn(testing_support::BuiltHostRules()),
+                         testing_support::HostRulesName());
+
+TEST_P(SettingsFileTest, ReadsFindStoredValuesAndGiveTheDefaultOtherwise) {
   struct Case {
     const char* name;
     std::string content;  // empty: no file
@@ -135,18 +160,18 @@ TEST_F(SettingsFileTest, ReadsFindStoredValuesAndGiveTheDefaultOtherwise) {
   }
 }
 
-TEST_F(SettingsFileTest, ReadsPassUpperCaseNamesAndTheEmptyDefault) {
+TEST_P(SettingsFileTest, ReadsPassUpperCaseNamesAndTheEmptyDefault) {
   Prepare("[Vorlane Skellup]\r\nTop=12\r\n");
   EXPECT_EQ(commands.ReadIniString(u"Vorlane Skellup", u"Left", file, u"fallback"), u"fallback");
   EXPECT_EQ(api.calls.back(), "GetPrivateProfileStringW VORLANE SKELLUP LEFT");
 }
 
-TEST_F(SettingsFileTest, AValueLongerThanTheBufferIsCut) {
+TEST_P(SettingsFileTest, AValueLongerThanTheBufferIsCut) {
   Prepare("[Vorlane Skellup]\r\nTop=" + std::string(3000, '7') + "\r\n");
   EXPECT_EQ(Read(u"Top"), Text(2047, u'7'));
 }
 
-TEST_F(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
+TEST_P(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
   commands.WriteIniString(u"Vorlane Skellup", u"Top", u"2235", file);
   commands.WriteIniString(u"Vorlane Skellup", u"Left", u"-150", file);
   EXPECT_EQ(ReadFileBytes(file), NewFileLines({"[Vorlane Skellup]", "Top=2235", "Left=-150"}));
@@ -164,8 +189,8 @@ TEST_F(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
   EXPECT_EQ(Read(u"Left"), u"40");
 }
 
-TEST_F(SettingsFileTest, AFolderNameOutsideTheAnsiCodePageLosesNothing) {
-  TempFolder unusual(u"\u9854 \u0416\u0438\u0432");
+TEST_P(SettingsFileTest, AFolderNameOutsideTheAnsiCodePageLosesNothing) {
+  TempFolder unusual(u"\u9854 \u0416\u0438\u0432", rules);
   const Text path = unusual.path() + u"Face.ini";
   commands.WriteIniString(u"Vorlane Skellup", u"Top", u"15", path);
   EXPECT_EQ(commands.ReadIniString(u"Vorlane Skellup", u"Top", path, u""), u"15");

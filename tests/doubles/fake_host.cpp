@@ -3,6 +3,11 @@
 #include <sstream>
 
 #include "failure.h"
+#include "win32_paths.h"
+
+#ifndef _WIN32
+#include "x11_paths.h"
+#endif
 
 namespace testing_support {
 
@@ -14,37 +19,56 @@ std::string Describe(const char* name, double value) {
   return out.str();
 }
 
+std::size_t PixelCount(const FakeWindow& window) {
+  return static_cast<std::size_t>(window.ClientWidth()) *
+         static_cast<std::size_t>(window.ClientHeight());
+}
+
 }  // namespace
 
 FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings,
-                       float tpp)
-    : top(settings.topTwips),
-      left(settings.leftTwips),
-      twipsPerPixel(tpp),
-      scaleMode(settings.scaleMode),
-      autoRedraw(settings.autoRedraw),
-      fillColor(settings.fillColor),
-      clientWidth(host::RoundToInt32(settings.clientWidthTwips / tpp)),
-      clientHeight(host::RoundToInt32(settings.clientHeightTwips / tpp)),
-      log_(log) {
-  width = static_cast<float>(clientWidth) * tpp;
-  hasPicture = settings.pictureResource != 0;
-  imagePixels.assign(static_cast<std::size_t>(clientWidth) * static_cast<std::size_t>(clientHeight),
-                     0);
-  image().Fill(settings.backColor);
-  screenPixels = imagePixels;
+                       double twipsPerPixel)
+    : Canvas(settings, twipsPerPixel, twipsPerPixel),
+      log_(log),
+      imagePixels_(PixelCount(*this)),
+      nextPixels_(imagePixels_.size()),
+      screenPixels_(imagePixels_.size()),
+      placed_{CreatedLeft(), CreatedTop(), CreatedLeft() + ClientWidth(),
+              CreatedTop() + ClientHeight()} {
+  host::Raster picture(imagePixels_.data(), ClientWidth(), ClientHeight());
+  picture.Fill(settings.backColor);
+  UsePixels(picture, host::Raster(nextPixels_.data(), ClientWidth(), ClientHeight()),
+            settings.pictureResource != 0);
+  SetAlive(true);
+  Repaint();
 }
 
 void FakeWindow::Check(const char* operation) {
   if (failing.count(operation)) host::Fail();
 }
 
-float FakeWindow::ToPixels(float value) const {
-  return scaleMode == host::kUnitTwips ? value / twipsPerPixel : value;
+// As the X11 host shows a window's drawing (X11Window::ShowDrawing): boxes
+// drawn into the persistent image first, then the canvas's own showing.
+void FakeWindow::EndEvent() {
+  if (!invalidated_.Empty()) {
+    Drawing().Restore(Image(), invalidated_);
+    Put(invalidated_);
+    invalidated_ = {};
+  }
+  ShowDrawing();
 }
 
-float FakeWindow::FromPixels(float value) const {
-  return scaleMode == host::kUnitTwips ? value * twipsPerPixel : value;
+void FakeWindow::Put(const host::PixelBox& box) { screen().CopyFrom(Next(), box); }
+
+void FakeWindow::Repaint() {
+  const host::PixelBox all{0, 0, ClientWidth(), ClientHeight()};
+  Drawing().Restore(Image(), all);
+  screen().CopyFrom(Next(), all);
+  invalidated_ = {};
+}
+
+void FakeWindow::MoveTo(std::int32_t left, std::int32_t top) {
+  placed_ = {left, top, left + ClientWidth(), top + ClientHeight()};
 }
 
 win::WindowHandle FakeWindow::Handle() {
@@ -54,32 +78,32 @@ win::WindowHandle FakeWindow::Handle() {
 
 float FakeWindow::Top() {
   Check("Top");
-  return top;
+  return Canvas::Top();
 }
 
+// The log holds the twips as the logic gave them; Top() reads where the
+// window went.
 void FakeWindow::SetTop(float twips) {
   Check("SetTop");
-  host::WindowPixel(twips, twipsPerPixel);  // the double keeps the twips as given
-  top = twips;
+  Canvas::SetTop(twips);
   log_.push_back(Describe("SetTop", twips));
 }
 
 float FakeWindow::Left() {
   Check("Left");
-  return left;
+  return Canvas::Left();
 }
 
 void FakeWindow::SetLeft(float twips) {
   Check("SetLeft");
-  host::WindowPixel(twips, twipsPerPixel);
-  left = twips;
+  Canvas::SetLeft(twips);
   log_.push_back(Describe("SetLeft", twips));
 }
 
 float FakeWindow::Width() {
   Check("Width");
   log_.push_back("Width");
-  return width;
+  return Canvas::Width();
 }
 
 void FakeWindow::Show() {
@@ -90,65 +114,63 @@ void FakeWindow::Show() {
 
 bool FakeWindow::HasPicture() {
   Check("HasPicture");
-  return hasPicture;
+  return Canvas::HasPicture();
 }
 
 std::int16_t FakeWindow::ScaleMode() {
   Check("ScaleMode");
-  return scaleMode;
+  return Canvas::ScaleMode();
 }
 
 void FakeWindow::SetScaleMode(std::int16_t unit) {
   Check("SetScaleMode");
-  if (unit != host::kUnitTwips && unit != host::kUnitPixels) host::Fail();
-  scaleMode = unit;
+  Canvas::SetScaleMode(unit);
   log_.push_back(Describe("SetScaleMode", unit));
 }
 
 bool FakeWindow::AutoRedraw() {
   Check("AutoRedraw");
-  return autoRedraw;
+  return Canvas::AutoRedraw();
 }
 
 void FakeWindow::SetAutoRedraw(bool on) {
   Check("SetAutoRedraw");
-  autoRedraw = on;
+  Canvas::SetAutoRedraw(on);
   log_.push_back(Describe("SetAutoRedraw", on));
 }
 
 float FakeWindow::ScaleWidth() {
   Check("ScaleWidth");
   if (scaleWidthOverride) return *scaleWidthOverride;
-  return FromPixels(static_cast<float>(clientWidth));
+  return Canvas::ScaleWidth();
 }
 
 float FakeWindow::ScaleHeight() {
   Check("ScaleHeight");
   if (scaleHeightOverride) return *scaleHeightOverride;
-  return FromPixels(static_cast<float>(clientHeight));
+  return Canvas::ScaleHeight();
 }
 
 host::Colour FakeWindow::Point(float x, float y) {
   Check("Point");
   if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure) host::Fail();
   ++pointReads;
-  // As the hosts' canvas reads: the nearest pixel, a half to the even one.
-  const double unit = scaleMode == host::kUnitTwips ? twipsPerPixel : 1.0;
-  return image().Get(host::RoundToInt32(static_cast<double>(x) / unit),
-                     host::RoundToInt32(static_cast<double>(y) / unit));
+  return Canvas::Point(x, y);
 }
 
 void FakeWindow::SetFillColor(host::Colour colour) {
   Check("SetFillColor");
-  fillColor = colour;
+  Canvas::SetFillColor(colour);
 }
 
 void FakeWindow::Circle(float x, float y, float radius, host::Colour outline) {
   Check("Circle");
-  circles.push_back({x, y, radius, outline, fillColor});
-  host::Raster target = autoRedraw ? image() : screen();
-  target.Circle(ToPixels(x), ToPixels(y), ToPixels(radius), outline, fillColor);
+  circles.push_back({x, y, radius, outline, FillColor()});
+  Canvas::Circle(x, y, radius, outline);
 }
+
+FakeHost::FakeHost(HostRules hostRules)
+    : rules(hostRules), appPath(hostRules == HostRules::kWindows ? u"C:\\Tools" : u"/opt/Tools") {}
 
 void FakeHost::Check(const char* operation) {
   if (failing.count(operation)) host::Fail();
@@ -170,18 +192,29 @@ host::Text FakeHost::AppExeName() {
   return exeName;
 }
 
+// The file naming is the host's own; the Windows build has only Windows'.
 char16_t FakeHost::PathSeparator() {
   Check("PathSeparator");
-  return pathSeparator;
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::PathSeparator();
+#endif
+  return win32::PathSeparator();
 }
 
 bool FakeHost::IsFullPath(const host::Text& path) {
   Check("IsFullPath");
-  if (pathSeparator == u'/') return path.size() > 1 && path[0] == u'/';
-  return path.size() >= 3 && path[1] == u':' && path[2] == u'\\';
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::IsFullPath(path);
+#endif
+  return win32::IsFullPath(path);
 }
 
-bool FakeHost::PathsIgnoreCase() { return pathSeparator != u'/'; }
+bool FakeHost::PathsIgnoreCase() {
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::PathsIgnoreCase();
+#endif
+  return win32::PathsIgnoreCase();
+}
 
 float FakeHost::ScreenWidth() {
   Check("ScreenWidth");
@@ -198,9 +231,12 @@ host::Window& FakeHost::CreateForm(const host::WindowSettings& settings,
     host::Fail();
   }
   window = std::make_unique<FakeWindow>(log, settings, twipsPerPixel);
-  if (paintPicture) paintPicture(*window);
-  window->screenPixels = window->imagePixels;
+  if (paintPicture) {
+    paintPicture(*window);
+    window->Repaint();
+  }
   events.Load(*window);
+  window->EndEvent();
   log.push_back("Loaded");
   return *window;
 }

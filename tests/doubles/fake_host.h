@@ -1,4 +1,6 @@
-// A window host that records and answers, for the logic's tests.
+// A window host that records and answers, for the logic's tests. Its window
+// is the hosts' own canvas (host/shared/canvas.h) on pixels in memory, and
+// its file naming is the host's it stands for (host_rules.h).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "canvas.h"
 #include "host.h"
+#include "host_rules.h"
 #include "raster.h"
 
 namespace testing_support {
@@ -24,10 +28,15 @@ struct CircleCall {
   bool operator==(const CircleCall&) const = default;
 };
 
-class FakeWindow final : public host::Window {
+// A window as both hosts make one: borderless, so its rectangle is the
+// client area, placed where the settings say, its image filled with the
+// back colour. Units, pixel reads, drawing and the snapping of its place to
+// whole pixels are the canvas's; it adds a record of what it was asked and
+// failures on demand.
+class FakeWindow final : public host::Canvas {
  public:
   FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings,
-             float twipsPerPixel);
+             double twipsPerPixel);
 
   // Operations named here raise Failure: "Top", "SetLeft", "Point", ...
   std::set<std::string> failing;
@@ -35,22 +44,32 @@ class FakeWindow final : public host::Window {
   long pointReadsBeforeFailure = -1;
 
   win::WindowHandle handle = 0x4242;
-  float top, left, width, twipsPerPixel;
-  bool hasPicture = true;
   bool visible = false;
-  std::int16_t scaleMode;
-  bool autoRedraw;
-  host::Colour fillColor;
-  std::optional<float> scaleWidthOverride;  // answered instead of the client size
+  // Answered instead of the client size, for sizes no window has.
+  std::optional<float> scaleWidthOverride;
   std::optional<float> scaleHeightOverride;
   long pointReads = 0;
-
-  // The window's image, what Point reads, and what the screen shows.
-  std::int32_t clientWidth, clientHeight;
-  std::vector<std::uint32_t> imagePixels, screenPixels;
-  host::Raster image() { return {imagePixels.data(), clientWidth, clientHeight}; }
-  host::Raster screen() { return {screenPixels.data(), clientWidth, clientHeight}; }
   std::vector<CircleCall> circles;
+
+  // The client area in pixels; the window's image, what Point reads; and
+  // what the screen shows.
+  using Canvas::ClientHeight;
+  using Canvas::ClientWidth;
+  host::Raster& image() { return Image(); }
+  const std::vector<std::uint32_t>& imagePixels() const { return imagePixels_; }
+  host::Raster screen() { return {screenPixels_.data(), ClientWidth(), ClientHeight()}; }
+
+  // What both hosts do once an event is over: the image where it changed
+  // while on, then the drawing's changes, go to the screen.
+  void EndEvent();
+  // A paint of the whole window: the screen shows the image, and drawing
+  // that is not in it is lost. After a test paints the picture into image(),
+  // this makes it what the window starts with.
+  void Repaint();
+  // Where the window is on the screen, in pixels; moving it there is what a
+  // drag does.
+  win::RECT PlacedAt() override { return placed_; }
+  void MoveTo(std::int32_t left, std::int32_t top) override;
 
   win::WindowHandle Handle() override;
   float Top() override;
@@ -70,15 +89,25 @@ class FakeWindow final : public host::Window {
   void SetFillColor(host::Colour colour) override;
   void Circle(float x, float y, float radius, host::Colour outline) override;
 
+ protected:
+  void Invalidate(const host::PixelBox& box) override { invalidated_.Include(box); }
+  void Put(const host::PixelBox& box) override;
+
  private:
   void Check(const char* operation);
-  float ToPixels(float value) const;
-  float FromPixels(float value) const;
   std::vector<std::string>& log_;
+  std::vector<std::uint32_t> imagePixels_, nextPixels_, screenPixels_;
+  win::RECT placed_;
+  host::PixelBox invalidated_;
 };
 
 class FakeHost final : public host::Host {
  public:
+  // Names files as the host it stands for does.
+  explicit FakeHost(HostRules rules = HostRules::kWindows);
+
+  const HostRules rules;
+
   // Everything the host and its window are asked, in order.
   std::vector<std::string> log;
   std::set<std::string> failing;  // "PrevInstance", "AppPath", "CreateForm", ...
@@ -86,13 +115,10 @@ class FakeHost final : public host::Host {
   int creationFailures = 0;
 
   bool prevInstance = false;
-  host::Text appPath = u"C:\\Tools";
+  host::Text appPath;  // "C:\Tools" for Windows, "/opt/Tools" for POSIX
   host::Text exeName = u"Face";
   float screenWidth = 28800;  // 1920 pixels at 15 twips a pixel
-  // The file system's naming: Windows' unless a test sets "/", which also
-  // makes names tell case apart and full paths start with "/".
-  char16_t pathSeparator = u'\\';
-  float twipsPerPixel = 15;
+  double twipsPerPixel = 15;
   // Fills a new window's image before its load event, like its picture.
   std::function<void(FakeWindow&)> paintPicture;
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -25,13 +26,32 @@ namespace {
 // Natively, Windows paths on drive Z: name the Linux file system, as under
 // Wine, so that tests use the same paths in both builds.
 #ifndef _WIN32
+bool OnDriveZ(std::u16string_view path) {
+  return path.starts_with(u"Z:\\") || path.starts_with(u"z:\\");
+}
+
 std::u16string NativePath(std::u16string_view text) {
   std::u16string path(text);
-  if (path.rfind(u"Z:\\", 0) == 0 || path.rfind(u"z:\\", 0) == 0) {
+  if (OnDriveZ(path)) {
     path.erase(0, 2);
     std::replace(path.begin(), path.end(), u'\\', u'/');
   }
   return path;
+}
+
+bool IsBelowTempFolder(std::u16string_view path) {
+  std::u16string temp = Widen(fs::temp_directory_path().string());
+  while (temp.ends_with(u'/')) temp.pop_back();
+  temp += u'/';
+  return path.starts_with(temp) && path.find(u"/../") == std::u16string_view::npos;
+}
+
+// The file a path of the host names natively, if any: standing for Windows
+// only drive Z: is there.
+std::optional<std::u16string> NativeFile(HostRules rules, std::u16string_view path) {
+  if (rules == HostRules::kPosix) return std::u16string(path);
+  if (!OnDriveZ(path)) return std::nullopt;
+  return NativePath(path);
 }
 #endif
 
@@ -52,8 +72,9 @@ std::string Describe(const char* name, std::initializer_list<long long> values) 
 
 }  // namespace
 
-FakeWinApi::FakeWinApi() {
+FakeWinApi::FakeWinApi(HostRules hostRules) : rules(hostRules) {
 #ifdef _WIN32
+  if (rules != HostRules::kWindows) host::Fail();
   real_ = std::make_unique<win32::Win32Api>();
 #endif
 }
@@ -135,13 +156,16 @@ std::int32_t FakeWinApi::DeleteObject(win::RegionHandle object) {
 std::uint32_t FakeWinApi::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                            std::uint32_t size) {
   if (longPathMissing) host::Fail();
+#ifndef _WIN32
+  if (rules == HostRules::kPosix) return x11::GetLongPathName(shortPath, buffer, size);
+#endif
   const auto answer = longPaths.find(shortPath);
   if (answer == longPaths.end() && real_ != nullptr)
     return real_->GetLongPathNameW(shortPath, buffer, size);
   std::u16string result;
   if (answer != longPaths.end()) {
     result = answer->second;
-  } else if (FileExists(shortPath)) {
+  } else if (FileExistsNatively(shortPath)) {
     result = shortPath;
   } else {
     return 0;
@@ -152,6 +176,16 @@ std::uint32_t FakeWinApi::GetLongPathNameW(const char16_t* shortPath, char16_t* 
   return static_cast<std::uint32_t>(result.size());
 }
 
+bool FakeWinApi::FileExistsNatively(std::u16string_view path) const {
+#ifdef _WIN32
+  return FileExists(path);
+#else
+  const std::optional<std::u16string> file = NativeFile(rules, path);
+  std::error_code error;
+  return file && fs::exists(fs::path(Narrow(*file)), error);
+#endif
+}
+
 std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                    const char16_t* defaultValue, char16_t* buffer,
                                                    std::uint32_t size, const char16_t* file) {
@@ -159,8 +193,10 @@ std::uint32_t FakeWinApi::GetPrivateProfileStringW(const char16_t* section, cons
 #ifdef _WIN32
   return real_->GetPrivateProfileStringW(section, key, defaultValue, buffer, size, file);
 #else
+  // A file that is not there gives the default.
+  const std::optional<std::u16string> native = NativeFile(rules, file);
   return x11::GetPrivateProfileString(section, key, defaultValue, buffer, size,
-                                      NativePath(file).c_str());
+                                      native ? native->c_str() : nullptr);
 #endif
 }
 
@@ -171,7 +207,12 @@ std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, con
 #ifdef _WIN32
   return real_->WritePrivateProfileStringW(section, key, value, file);
 #else
-  return x11::WritePrivateProfileString(section, key, value, NativePath(file).c_str());
+  const std::optional<std::u16string> native = NativeFile(rules, file);
+  if (!native) return 0;  // no such drive or server
+  // Tests write only to folders of their own: a faulty path rule is not to
+  // write into the system.
+  if (!IsBelowTempFolder(*native)) return 0;
+  return x11::WritePrivateProfileString(section, key, value, native->c_str());
 #endif
 }
 
@@ -217,7 +258,7 @@ bool FileExists(std::u16string_view path) {
   return fs::exists(ToPath(path), error);
 }
 
-TempFolder::TempFolder(std::u16string_view leaf) {
+TempFolder::TempFolder(std::u16string_view leaf, HostRules rules) {
   static std::atomic<int> counter{0};
   const fs::path base =
       fs::temp_directory_path() /
@@ -225,8 +266,14 @@ TempFolder::TempFolder(std::u16string_view leaf) {
   const fs::path folder = base / ToPath(leaf);
   fs::create_directories(folder);
 #ifdef _WIN32
+  if (rules != HostRules::kWindows) host::Fail();
   const std::u16string path = folder.u16string() + u"\\";
 #else
+  if (rules == HostRules::kPosix) {
+    const std::u16string posix = Widen(folder.string()) + u"/";
+    path_ = host::Text(posix.data(), posix.size());
+    return;
+  }
   std::string windows = "Z:" + folder.string();
   std::replace(windows.begin(), windows.end(), '/', '\\');
   const std::u16string path = Widen(windows) + u"\\";

@@ -1,10 +1,14 @@
 // A stand-in for the Windows functions: records the calls, answers from
 // settable values and keeps regions as pixel sets so that shapes can be
-// compared exactly. The profile functions work on real files: in the Windows
-// build through the real functions, natively through the X11 host's
-// (host/x11/x11_files.h). GetLongPathNameW answers from longPaths, then from
-// the real function in the Windows build, natively from whether the file
-// exists.
+// compared exactly. The file functions are those of the host it stands for
+// (host_rules.h). In the Windows build they are the real functions. Natively,
+// standing for the Linux program, they are the X11 host's
+// (host/x11/x11_files.h); standing for Windows, the profile functions are the
+// X11 host's too on drive Z:, which is the Linux file system as under Wine
+// (no other drive or server is there), and GetLongPathNameW answers as
+// Windows does: from longPaths, Windows' short names, then from whether the
+// file exists. Natively a write lands only below the temp folder, where the
+// tests keep their files.
 #pragma once
 
 #include <initializer_list>
@@ -16,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "host_rules.h"
 #include "text.h"
 #include "winapi.h"
 
@@ -26,8 +31,10 @@ using PixelSet = std::set<Pixel>;
 
 class FakeWinApi : public win::WinApi {
  public:
-  FakeWinApi();
+  explicit FakeWinApi(HostRules rules = HostRules::kWindows);
   ~FakeWinApi() override;
+
+  const HostRules rules;
 
   // What the calls did, one text a call, in order: "SetWindowPos ...".
   std::vector<std::string> calls;
@@ -35,8 +42,11 @@ class FakeWinApi : public win::WinApi {
   win::RECT windowRect{};
   win::POINT cursorPos{};
   std::int32_t setWindowRgnResult = 1;
-  bool longPathMissing = false;                        // GetLongPathNameW not in the system
-  std::map<std::u16string, std::u16string> longPaths;  // answers before files
+  // GetLongPathNameW is not in the system: calls of it raise Failure,
+  // whichever host.
+  bool longPathMissing = false;
+  // Long forms of Windows' short names, answered before the files are asked.
+  std::map<std::u16string, std::u16string> longPaths;
 
   // Regions: live ones, the rectangles created for them and what the
   // window was given.
@@ -72,6 +82,8 @@ class FakeWinApi : public win::WinApi {
   char16_t LowerCase(char16_t c) override;
 
  private:
+  bool FileExistsNatively(std::u16string_view path) const;
+
   win::RegionHandle nextRegion_ = 0x1000;
   std::unique_ptr<win::WinApi> real_;  // the Windows functions, in the Windows build
 };
@@ -97,14 +109,15 @@ std::string ReadFileBytes(std::u16string_view path);
 void WriteFileBytes(std::u16string_view path, const std::string& bytes);
 bool FileExists(std::u16string_view path);
 
-// A new empty folder for one test, removed with the object.
+// A new empty folder for one test, removed with the object, named as the
+// host it stands for names it: natively on drive Z: for Windows.
 class TempFolder {
  public:
-  explicit TempFolder(std::u16string_view leaf = u"face");
+  explicit TempFolder(std::u16string_view leaf = u"face", HostRules rules = HostRules::kWindows);
   ~TempFolder();
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
-  // The folder's path with a trailing separator.
+  // The folder's path with the host's separator at its end.
   const host::Text& path() const { return path_; }
 
  private:

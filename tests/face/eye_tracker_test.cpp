@@ -30,6 +30,7 @@ struct EyeTrackerTest : ::testing::Test {
     api.cursorPos = pointer;
     window.circles.clear();
     face.EyeTracker();
+    window.EndEvent();
   }
 };
 
@@ -176,8 +177,8 @@ TEST_F(EyeTrackerTest, AFailingHostOperationSkipsOnlyItsStatement) {
   EXPECT_EQ(face.Eye1.x, 69);
   ASSERT_EQ(window.circles.size(), 4u);
 
+  window.SetFillColor(0x123456);
   window.failing = {"SetFillColor"};
-  window.fillColor = 0x123456;
   Tick({10, 20, 183, 270}, {69, 0});
   EXPECT_EQ(window.circles.size(), 4u);
   EXPECT_EQ(window.circles[0].fill, 0x123456u);
@@ -188,9 +189,9 @@ TEST_F(EyeTrackerTest, AFailingHostOperationSkipsOnlyItsStatement) {
 }
 
 TEST_F(EyeTrackerTest, TheEyesAreDrawnOntoTheScreenNotTheImage) {
-  const std::vector<std::uint32_t> image = window.imagePixels;
+  const std::vector<std::uint32_t> image = window.imagePixels();
   Tick({0, 0, 173, 250}, {60, 133});
-  EXPECT_EQ(window.imagePixels, image);
+  EXPECT_EQ(window.imagePixels(), image);
   const host::Raster screen = window.screen();
   EXPECT_EQ(screen.Get(62, 133), 0u);          // the pupil's centre
   EXPECT_EQ(screen.Get(59 - 5, 133), kWhite);  // the white beyond it

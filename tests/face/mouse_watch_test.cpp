@@ -14,22 +14,24 @@ using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
+using testing_support::HostRules;
 using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 
-struct FaceWindowTest : ::testing::Test {
+// A program whose settings file lies in a folder of its own.
+struct Face {
+  explicit Face(HostRules rules) : folder(u"face", rules), host(rules), api(rules) {
+    program.commands.AppName = u"Vorlane Skellup";
+    program.commands.IniFile = iniFile;
+  }
   TempFolder folder;
   FakeHost host;
   FakeWinApi api;
   app::Program program{host, api};
   Text iniFile = folder.path() + u"Face.ini";
 
-  FaceWindowTest() {
-    program.commands.AppName = u"Vorlane Skellup";
-    program.commands.IniFile = iniFile;
-  }
   FakeWindow& Window() {
     program.fMouseWatch();
     return *host.window;
@@ -42,12 +44,26 @@ struct FaceWindowTest : ::testing::Test {
   }
 };
 
+struct FaceWindowTest : ::testing::Test, Face {
+  FaceWindowTest() : Face(HostRules::kWindows) {}
+};
+
+// Saving, under the rules of each host.
+struct FaceWindowSaveTest : ::testing::TestWithParam<HostRules>, Face {
+  FaceWindowSaveTest() : Face(GetParam()) {}
+  bool Windows() const { return GetParam() == HostRules::kWindows; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Hosts, FaceWindowSaveTest,
+                         ::testing::ValuesIn(testing_support::BuiltHostRules()),
+                         testing_support::HostRulesName());
+
 TEST_F(FaceWindowTest, IsCreatedHiddenAndTheSizeOfTheFacePicture) {
   ASSERT_EQ(host.twipsPerPixel, 15);
   FakeWindow& window = Window();
   EXPECT_FALSE(window.visible);
-  EXPECT_EQ(window.clientWidth, 173);
-  EXPECT_EQ(window.clientHeight, 250);
+  EXPECT_EQ(window.ClientWidth(), 173);
+  EXPECT_EQ(window.ClientHeight(), 250);
 }
 
 TEST_F(FaceWindowTest, LoadShapesTheWindowThenMakesItTopmostWithoutMovingIt) {
@@ -66,10 +82,9 @@ TEST_F(FaceWindowTest, AFailedShapingStillLeavesTheWindowTopmost) {
   EXPECT_EQ(api.calls.back(), "SetWindowPos 16962 -1 0 0 0 0 19");
 }
 
-TEST_F(FaceWindowTest, ADoubleClickSavesTopThenLeftAndEnds) {
+TEST_P(FaceWindowSaveTest, ADoubleClickSavesTopThenLeftAndEnds) {
   FakeWindow& window = Window();
-  window.top = 2235;
-  window.left = -150;
+  window.MoveTo(-10, 149);  // dragged there
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
   EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Top 2235",
@@ -78,13 +93,42 @@ TEST_F(FaceWindowTest, ADoubleClickSavesTopThenLeftAndEnds) {
   EXPECT_EQ(host.log.back(), "End");
 }
 
-TEST_F(FaceWindowTest, APositionThatCannotBeReadIsNotWrittenAndTheProgramStillEnds) {
+TEST_P(FaceWindowSaveTest, APositionThatCannotBeReadIsNotWrittenAndTheProgramStillEnds) {
   FakeWindow& window = Window();
-  window.left = 600;
+  window.MoveTo(40, 149);
   window.failing = {"Top"};
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
   EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Left 600"}));
+}
+
+// The folders named here do not exist: a save that is tried fails.
+TEST_P(FaceWindowSaveTest, OnlyAFullPathIsSavedTo) {
+  struct Case {
+    Text iniFile;  // empty: beside the executable, in the test's folder
+    bool windows, posix;
+  };
+  const Case cases[] = {
+      {u"", true, true},
+      {u"\\.ini", false, false},  // what an unknown folder gives on Windows
+      {u"/.ini", false, false},   // and on POSIX
+      {u"/Face.ini", false, false},
+      {u"\\\\face-test-absent\\share\\Face.ini", true, false},
+      {u"C:\\face-test-absent\\Face.ini", true, false},
+      {u"c:\\face-test-absent\\Face.ini", true, false},
+      {u"/face-test-absent/Face.ini", false, true},
+      {u"Face.ini", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.iniFile));
+    Face face(GetParam());
+    if (!c.iniFile.empty()) face.program.commands.IniFile = c.iniFile;
+    face.Window();
+    EXPECT_THROW(face.program.fMouseWatch().DblClick(), ProgramEnded);
+    EXPECT_EQ(face.ApiCallsStarting("WritePrivateProfileStringW").size(),
+              (Windows() ? c.windows : c.posix) ? 2u : 0u);
+    EXPECT_EQ(face.host.log.back(), "End");
+  }
 }
 
 TEST_F(FaceWindowTest, OnlyTheLeftButtonStartsAMove) {

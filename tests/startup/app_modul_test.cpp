@@ -15,6 +15,9 @@ namespace {
 using host::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
+using testing_support::FakeWindow;
+using testing_support::HostRules;
+using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
@@ -22,11 +25,17 @@ using testing_support::WriteFileBytes;
 
 // One start of the program, with a host and Windows functions of its own.
 struct Start {
+  explicit Start(HostRules rules) : host(rules), api(rules) {}
   FakeHost host;
   FakeWinApi api;
   app::Program program{host, api};
 
-  testing_support::FakeWindow& window() const { return *host.window; }
+  FakeWindow& window() const { return *host.window; }
+  // How many calls of a Windows function were made.
+  long Calls(const std::string& function) const {
+    return std::count_if(api.calls.begin(), api.calls.end(),
+                         [&](const std::string& call) { return call.rfind(function, 0) == 0; });
+  }
   // What placed and showed the window, in order.
   std::vector<std::string> Placement() const {
     std::vector<std::string> steps;
@@ -38,9 +47,11 @@ struct Start {
   }
 };
 
-// Starts of a program whose executable lies in a folder of its own.
-struct StartTest : ::testing::Test {
-  TempFolder folder;
+// Starts of a program whose executable lies in a folder of its own, under
+// the rules of each host.
+struct StartTest : ::testing::TestWithParam<HostRules> {
+  const HostRules rules = GetParam();
+  TempFolder folder{u"face", rules};
   Text iniFile = folder.path() + u"Face.ini";
   std::unique_ptr<Start> first = InFolder();
   FakeHost& host = first->host;
@@ -48,8 +59,9 @@ struct StartTest : ::testing::Test {
   app::Program& program = first->program;
 
   StartTest() { WriteFileBytes(folder.path() + u"Face.exe", "MZ"); }
+  bool Windows() const { return rules == HostRules::kWindows; }
   std::unique_ptr<Start> InFolder() const {
-    auto start = std::make_unique<Start>();
+    auto start = std::make_unique<Start>(rules);
     Text path = folder.path();
     path.pop_back();  // the host reports the folder without its separator
     start->host.appPath = path;
@@ -59,7 +71,10 @@ struct StartTest : ::testing::Test {
   void Save(const std::string& content) { WriteFileBytes(iniFile, content); }
 };
 
-TEST_F(StartTest, PlacementFollowsTheSavedTexts) {
+INSTANTIATE_TEST_SUITE_P(Hosts, StartTest, ::testing::ValuesIn(testing_support::BuiltHostRules()),
+                         testing_support::HostRulesName());
+
+TEST_P(StartTest, PlacementFollowsTheSavedTexts) {
   struct Case {
     const char* name;
     std::string content;  // empty: no settings file
@@ -90,7 +105,7 @@ TEST_F(StartTest, PlacementFollowsTheSavedTexts) {
   }
 }
 
-TEST_F(StartTest, TheWindowIsCreatedAndLoadedBeforeItIsPlaced) {
+TEST_P(StartTest, TheWindowIsCreatedAndLoadedBeforeItIsPlaced) {
   program.Main();
   const auto at = [&](const std::string& entry) {
     return std::find(host.log.begin(), host.log.end(), entry) - host.log.begin();
@@ -102,23 +117,29 @@ TEST_F(StartTest, TheWindowIsCreatedAndLoadedBeforeItIsPlaced) {
   EXPECT_TRUE(host.window->visible);
 }
 
-TEST_F(StartTest, TheDefaultPositionRoundsBothWidthsHalfToEvenAndHalvesThem) {
+TEST_P(StartTest, TheDefaultPositionRoundsBothWidthsHalfToEvenAndHalvesThem) {
   struct Case {
-    float screen, window;
-    float left;
+    double twipsPerPixel;
+    float screen;
+    const char* left;
   };
-  // (28801 -> 28801 \ 2 = 14400), (2594.5 -> 2594 \ 2 = 1297), (2595.5 -> 2596 \ 2 = 1298)
-  for (const Case& c : {Case{28801, 2595, 13103}, Case{28800, 2594.5f, 13103},
-                        Case{28800, 2595.5f, 13102}, Case{19200, 2595, 8303}}) {
-    Start start;
+  // The face window is 173 pixels wide at 15 twips a pixel (2595 twips, half
+  // of it 1297), 179 at 14.5 (2595.5 twips: 2596, 1298) and 167 at 15.5
+  // (2588.5: 2588, 1294). A screen of 28801 twips gives 14400, of 28801.5
+  // twips 14401.
+  for (const Case& c : {Case{15, 28801, "SetLeft 13103"}, Case{14.5, 28800, "SetLeft 13102"},
+                        Case{15.5, 28800, "SetLeft 13106"}, Case{15, 28801.5f, "SetLeft 13104"},
+                        Case{15, 19200, "SetLeft 8303"}}) {
+    Start start(rules);
+    start.host.twipsPerPixel = c.twipsPerPixel;
     start.host.screenWidth = c.screen;
-    start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.width = c.window; };
     start.program.Main();
-    EXPECT_EQ(start.window().left, c.left) << c.screen << " " << c.window;
+    EXPECT_EQ(start.Placement(), (std::vector<std::string>{"SetTop 0", c.left, "Show"}))
+        << c.twipsPerPixel << " " << c.screen;
   }
 }
 
-TEST_F(StartTest, ASecondCopyEndsAtOnceTouchingNothing) {
+TEST_P(StartTest, ASecondCopyEndsAtOnceTouchingNothing) {
   host.prevInstance = true;
   Save("[Vorlane Skellup]\r\nTop=1\r\n");
   EXPECT_THROW(program.Main(), ProgramEnded);
@@ -127,65 +148,125 @@ TEST_F(StartTest, ASecondCopyEndsAtOnceTouchingNothing) {
   EXPECT_FALSE(program.fMouseWatch.created());
 }
 
-TEST_F(StartTest, TheSettingsFileLiesBesideTheExecutableUnderItsLongName) {
+TEST_P(StartTest, TheSettingsFileLiesBesideTheExecutableUnderItsLongName) {
   program.Main();
   EXPECT_EQ(program.commands.AppName, u"Vorlane Skellup");
-  EXPECT_EQ(program.commands.AppPath, folder.path().substr(0, folder.path().size() - 1) + u"\\");
+  EXPECT_EQ(program.commands.AppPath, folder.path());
   EXPECT_EQ(program.commands.ExeName, u"Face");
+  EXPECT_EQ(program.commands.IniFile, iniFile);
 
+  // Windows gives the long form of a short name, and where it has none the
+  // path is re-cased word by word. Where names tell case apart and there are
+  // no short names, the name the executable is asked for by stands as it is.
   struct Case {
-    Text longPath, iniFile;
+    Text appPath, exeName;
+    Text longForm;  // of the executable's short name, on Windows
+    Text windows, posix;
   };
-  for (const Case& c : {Case{u"D:\\Games\\FACE.EXE", u"D:\\Games\\FACE.ini"},
-                        Case{u"C:\\Program Files\\Big Face\\Face Watch.exe",
-                             u"C:\\Program Files\\Big Face\\Face Watch.ini"}}) {
-    Start start;
-    start.host.appPath = u"C:\\PROGRA~1\\BIGFAC~1";
-    start.host.exeName = u"FACEWA~1";
-    start.api.longPaths[u"C:\\PROGRA~1\\BIGFAC~1\\FACEWA~1.exe"] = c.longPath;
+  const Case cases[] = {
+      {u"C:\\PROGRA~1\\BIGFAC~1", u"FACEWA~1", u"D:\\Games\\FACE.EXE", u"D:\\Games\\FACE.ini",
+       u"C:\\PROGRA~1\\BIGFAC~1/FACEWA~1.ini"},
+      {u"C:\\PROGRA~1\\BIGFAC~1", u"FACEWA~1", u"C:\\Program Files\\Big Face\\Face Watch.exe",
+       u"C:\\Program Files\\Big Face\\Face Watch.ini", u"C:\\PROGRA~1\\BIGFAC~1/FACEWA~1.ini"},
+      {u"/opt/My Face", u"VorlaneSkellup", u"", u"/opt/my Face\\Vorlaneskellup.ini",
+       u"/opt/My Face/VorlaneSkellup.ini"},
+  };
+  for (const Case& c : cases) {
+    Start start(rules);
+    start.host.appPath = c.appPath;
+    start.host.exeName = c.exeName;
+    if (!c.longForm.empty()) {
+      const Text shortName = c.appPath + u"\\" + c.exeName + u".exe";
+      start.api.longPaths[std::u16string(shortName.data(), shortName.size())] =
+          std::u16string(c.longForm.data(), c.longForm.size());
+    }
     start.program.Main();
-    EXPECT_EQ(start.program.commands.IniFile, c.iniFile);
+    EXPECT_EQ(start.program.commands.IniFile, Windows() ? c.windows : c.posix);
   }
-  // Where names tell case apart and there are no short names, the name the
-  // executable is asked for by stands as it is.
-  Start posix;
-  posix.host.pathSeparator = u'/';
-  posix.host.appPath = u"/opt/My Face";
-  posix.host.exeName = u"VorlaneSkellup";
-  posix.program.Main();
-  EXPECT_EQ(posix.program.commands.IniFile, u"/opt/My Face/VorlaneSkellup.ini");
 }
 
-TEST_F(StartTest, WithoutAFullSettingsPathNothingIsReadOrWritten) {
-  Start start;
-  start.host.failing = {"AppPath", "AppExeName"};  // the long path becomes "\.exe"
+TEST_P(StartTest, WithFolderAndNameUnknownNothingIsReadOrWritten) {
+  Start start(rules);
+  start.host.failing = {"AppPath", "AppExeName"};  // the long path becomes "\.exe" or "/.exe"
   start.program.Main();
-  EXPECT_EQ(start.program.commands.IniFile, u"\\.ini");
+  EXPECT_EQ(start.program.commands.IniFile, Windows() ? u"\\.ini" : u"/.ini");
   EXPECT_TRUE(start.window().visible);
-  EXPECT_EQ(start.window().left, 13103);
+  EXPECT_EQ(start.window().Left(), 13110);
   EXPECT_THROW(start.program.fMouseWatch().DblClick(), ProgramEnded);
   for (const std::string& call : start.api.calls)
     EXPECT_EQ(call.find("ProfileString"), std::string::npos) << call;
 }
 
-TEST_F(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
+// The folders named here do not exist: what is read gives nothing, and a
+// save that is tried fails.
+TEST_P(StartTest, SettingsAreReadAndSavedOnlyAtAFullPath) {
+  struct Case {
+    Text appPath;  // empty: the test's folder
+    bool windows, posix;
+  };
+  const Case cases[] = {
+      {u"", true, true},
+      {u"/", false, false},  // the root of POSIX's file system
+      {u"\\\\face-test-absent\\share", true, false},
+      {u"C:\\face-test-absent", true, false},
+      {u"/face-test-absent", false, true},
+      {u"face-test-absent", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.appPath));
+    const std::unique_ptr<Start> start = InFolder();
+    if (!c.appPath.empty()) start->host.appPath = c.appPath;
+    start->program.Main();
+    const long calls = (Windows() ? c.windows : c.posix) ? 2 : 0;
+    EXPECT_EQ(start->Calls("GetPrivateProfileStringW"), calls);
+    EXPECT_TRUE(start->window().visible);
+    EXPECT_EQ(start->window().Left(), 13110);
+    EXPECT_THROW(start->program.fMouseWatch().DblClick(), ProgramEnded);
+    EXPECT_EQ(start->Calls("WritePrivateProfileStringW"), calls);
+  }
+}
+
+// The window stands on whole pixels: a save after a start gives the place
+// it came to, not the texts it was given.
+TEST_P(StartTest, ASaveAfterAStartGivesWhereTheWindowStands) {
+  struct Case {
+    double twipsPerPixel;
+    std::string top, left;
+    std::string savedTop, savedLeft;
+  };
+  for (const Case& c :
+       {Case{15, "301", "452", "300", "450"}, Case{15, "-30", "450px", "-30", "450"},
+        Case{15, "7", "-8", "0", "-15"}, Case{12, "301", "452", "300", "456"}}) {
+    SCOPED_TRACE(c.top + " " + c.left);
+    const std::unique_ptr<Start> start = InFolder();
+    start->host.twipsPerPixel = c.twipsPerPixel;
+    Save(NewFileLines({"[Vorlane Skellup]", "Top=" + c.top, "Left=" + c.left}));
+    start->program.Main();
+    EXPECT_THROW(start->program.fMouseWatch().DblClick(), ProgramEnded);
+    EXPECT_EQ(ReadFileBytes(iniFile),
+              NewFileLines({"[Vorlane Skellup]", "Top=" + c.savedTop, "Left=" + c.savedLeft}));
+  }
+}
+
+TEST_P(StartTest, ACoordinateThatCannotBeSetStaysWhereTheWindowWasCreated) {
   struct Case {
     std::string top, left;
     float wantTop, wantLeft;
   };
-  // Created at 2235 twips from the top and 1380 from the left.
+  // Created at 2235 twips from the top and 1380 from the left; 12 twips put
+  // the window on the pixel of 15.
   for (const Case& c : {Case{"1e40", "600", 2235, 600}, Case{"45", "-1e40", 45, 1380},
-                        Case{"99999999999", "12", 2235, 12}, Case{"1e999", "nan", 2235, 0}}) {
+                        Case{"99999999999", "12", 2235, 15}, Case{"1e999", "nan", 2235, 0}}) {
     const std::unique_ptr<Start> start = InFolder();
     Save("[Vorlane Skellup]\r\nTop=" + c.top + "\r\nLeft=" + c.left + "\r\n");
     start->program.Main();
-    EXPECT_EQ(start->window().top, c.wantTop) << c.top;
-    EXPECT_EQ(start->window().left, c.wantLeft) << c.left;
+    EXPECT_EQ(start->window().Top(), c.wantTop) << c.top;
+    EXPECT_EQ(start->window().Left(), c.wantLeft) << c.left;
     EXPECT_TRUE(start->window().visible);
   }
 }
 
-TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
+TEST_P(StartTest, EveryStatementOfTheStartStandsByItself) {
   struct Case {
     std::set<std::string> hostFailing;
     std::set<std::string> windowFailing;
@@ -193,32 +274,33 @@ TEST_F(StartTest, EveryStatementOfTheStartStandsByItself) {
     float top, left;
     bool visible;
   };
+  // 13103 twips, the centre, put the window on the pixel of 13110.
   const Case cases[] = {
-      {{"PrevInstance"}, {}, 0, 0, 13103, true},
+      {{"PrevInstance"}, {}, 0, 0, 13110, true},
       {{"ScreenWidth"}, {}, 0, 0, 1380, true},
-      {{}, {"SetTop"}, 0, 2235, 13103, true},
+      {{}, {"SetTop"}, 0, 2235, 13110, true},
       {{}, {"Width"}, 0, 0, 1380, true},
-      {{}, {"Show"}, 0, 0, 13103, false},
+      {{}, {"Show"}, 0, 0, 13110, false},
       // Made on the next use: the left's setting makes and places it, the top
       // stays where the window was made.
-      {{}, {}, 1, 2235, 13103, true},
+      {{}, {}, 1, 2235, 13110, true},
       {{}, {}, 2, 2235, 1380, true},  // made by the showing
   };
   for (const Case& c : cases) {
-    Start start;
+    Start start(rules);
     start.host.failing = c.hostFailing;
     start.host.creationFailures = c.creationFailures;
     start.host.paintPicture = [&](testing_support::FakeWindow& w) { w.failing = c.windowFailing; };
     start.program.Main();
     ASSERT_TRUE(start.host.window);
-    EXPECT_EQ(start.window().top, c.top);
-    EXPECT_EQ(start.window().left, c.left);
+    EXPECT_EQ(start.window().Top(), c.top);
+    EXPECT_EQ(start.window().Left(), c.left);
     EXPECT_EQ(start.window().visible, c.visible);
   }
 }
 
-TEST_F(StartTest, AWindowThatCanNeverBeMadeEndsTheStartQuietlyAfterThreeTries) {
-  Start start;
+TEST_P(StartTest, AWindowThatCanNeverBeMadeEndsTheStartQuietlyAfterThreeTries) {
+  Start start(rules);
   start.host.creationFailures = -1;
   start.program.Main();  // returns: the host then tells the start showed nothing
   EXPECT_FALSE(start.host.window);

@@ -29,18 +29,19 @@ struct Rect {
 
 // A window whose image is drawn from rows of text: '.' key colour (the
 // colour of the top-left pixel), '#' a face colour, '+' one step off black.
+// Its unit is twips, which the shaping is to restore.
 struct Fixture {
   std::vector<std::string> log;
   FakeWinApi api;
   std::unique_ptr<FakeWindow> window;
 
-  explicit Fixture(const std::vector<std::string>& rows) {
+  explicit Fixture(const std::vector<std::string>& rows, bool picture = true) {
     host::WindowSettings settings{};
-    settings.clientWidthTwips = static_cast<float>(rows.empty() ? 3 : rows[0].size());
-    settings.clientHeightTwips = static_cast<float>(rows.size());
+    settings.clientWidthTwips = static_cast<float>(rows[0].size() * 15);
+    settings.clientHeightTwips = static_cast<float>(rows.size() * 15);
     settings.scaleMode = host::kUnitTwips;
-    settings.pictureResource = 1;
-    window = std::make_unique<FakeWindow>(log, settings, 1.0f);
+    settings.pictureResource = picture ? 1 : 0;
+    window = std::make_unique<FakeWindow>(log, settings, 15);
     for (std::size_t y = 0; y < rows.size(); ++y)
       for (std::size_t x = 0; x < rows[y].size(); ++x) {
         const char c = rows[y][x];
@@ -49,7 +50,7 @@ struct Fixture {
                             : c == '+' ? 0x000001
                                        : 0x80C0FF);
       }
-    window->twipsPerPixel = 15;  // the unit to restore is twips
+    window->Repaint();
   }
 
   std::vector<Rect> Rectangles() const {
@@ -94,8 +95,8 @@ TEST(TrimForm, KeepsExactlyThePixelsThatDifferFromTheKeyColour) {
     EXPECT_TRUE(f.api.windowHasRegion);
     EXPECT_EQ(f.api.windowRegion, f.Pixels(c.rows));
     EXPECT_TRUE(f.api.regions.empty()) << "every other region is deleted";
-    EXPECT_EQ(f.window->scaleMode, host::kUnitTwips);
-    EXPECT_FALSE(f.window->autoRedraw);
+    EXPECT_EQ(f.window->ScaleMode(), host::kUnitTwips);
+    EXPECT_FALSE(f.window->AutoRedraw());
     EXPECT_EQ(f.api.calls.back(), "SetWindowRgn 16962 -1");
   }
 }
@@ -110,8 +111,7 @@ TEST(TrimForm, ReadsInPixelsWithThePersistentImageOnAndRestoresBoth) {
 }
 
 TEST(TrimForm, AWindowWithoutAPictureIsLeftAsItIs) {
-  Fixture f({".#", "##"});
-  f.window->hasPicture = false;
+  Fixture f({".#", "##"}, false);
   cTrimmer trimmer(f.api);
   trimmer.TrimForm(*f.window);
   EXPECT_TRUE(f.log.empty());
@@ -167,8 +167,8 @@ TEST(TrimForm, AFailurePartWayEndsTheShapingWithoutLeakingTheRegion) {
     EXPECT_FALSE(f.api.windowHasRegion);
     EXPECT_TRUE(f.api.regions.empty()) << "the unfinished region is deleted";
     // Unit and persistent image stay as the shaping set them.
-    EXPECT_EQ(f.window->scaleMode, host::kUnitPixels);
-    EXPECT_TRUE(f.window->autoRedraw);
+    EXPECT_EQ(f.window->ScaleMode(), host::kUnitPixels);
+    EXPECT_TRUE(f.window->AutoRedraw());
   }
 }
 
@@ -195,6 +195,7 @@ TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
   FakeWindow window(log, app::kMouseWatchSettings, 15);
   for (int y = 0; y < face.height; ++y)
     for (int x = 0; x < face.width; ++x) window.image().Set(x, y, face.At(x, y));
+  window.Repaint();
   cTrimmer trimmer(api);
   trimmer.TrimForm(window);
 

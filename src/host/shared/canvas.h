@@ -61,6 +61,7 @@ class Canvas : public Window {
   Raster& Image() { return image_; }
   Raster& Next() { return next_; }
   Frame& Drawing() { return frame_; }
+  Colour FillColor() const { return fillColor_; }
 
   // The window's rectangle on the screen, in pixels.
   virtual win::RECT PlacedAt() = 0;

@@ -1,4 +1,4 @@
-// Where the program lies and how Windows names files.
+// Where the program lies: its folder and its name.
 #include "win32_host.h"
 
 // After the seam: <windows.h> defines macros named like its constants.
@@ -42,17 +42,6 @@ host::Text Win32Host::AppExeName() {
   const std::size_t dot = name.rfind(u'.');
   if (dot != host::Text::npos) name.resize(dot);
   return name;
-}
-
-// A drive letter followed by ":\", or a UNC path: "\Face.ini", what an
-// unknown folder gives, would land at the root of the current drive.
-bool Win32Host::IsFullPath(const host::Text& path) {
-  const bool drive =
-      path.size() >= 3 &&
-      ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&
-      path[1] == u':' && path[2] == u'\\';
-  const bool unc = path.size() >= 3 && path[0] == u'\\' && path[1] == u'\\' && path[2] != u'\\';
-  return drive || unc;
 }
 
 }  // namespace win32

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "host.h"
+#include "win32_paths.h"
 #include "win32_window.h"
 
 namespace win32 {
@@ -26,12 +27,13 @@ class Win32Host final : public host::Host {
 
   bool PrevInstance() override { return prevInstance_; }
 
-  // Files and paths (win32_files.cpp).
+  // The program's folder and name (win32_files.cpp) and how Windows names
+  // files (win32_paths.h).
   host::Text AppPath() override;
   host::Text AppExeName() override;
-  char16_t PathSeparator() override { return u'\\'; }
-  bool IsFullPath(const host::Text& path) override;
-  bool PathsIgnoreCase() override { return true; }
+  char16_t PathSeparator() override { return win32::PathSeparator(); }
+  bool IsFullPath(const host::Text& path) override { return win32::IsFullPath(path); }
+  bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
 
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,

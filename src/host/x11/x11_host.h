@@ -47,9 +47,9 @@ class X11Host final : public host::Host {
   bool PrevInstance() override { return prevInstance_; }
   host::Text AppPath() override { return SettingsFolder(modulePath_); }
   host::Text AppExeName() override { return FileNameOf(modulePath_); }
-  char16_t PathSeparator() override { return u'/'; }
+  char16_t PathSeparator() override { return x11::PathSeparator(); }
   bool IsFullPath(const host::Text& path) override { return x11::IsFullPath(path); }
-  bool PathsIgnoreCase() override { return false; }
+  bool PathsIgnoreCase() override { return x11::PathsIgnoreCase(); }
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,
                            host::WindowEvents& events) override;

@@ -21,6 +21,12 @@ std::string_view WithoutDeletedMark(std::string_view link, bool deleted);
 host::Text FolderOf(const host::Text& path);
 host::Text FileNameOf(const host::Text& path);
 
+// "/" between a folder's name and what it holds.
+constexpr char16_t PathSeparator() { return u'/'; }
+
+// Names that differ in case name different files.
+constexpr bool PathsIgnoreCase() { return false; }
+
 // An absolute path in a folder below the root: an unknown folder becomes
 // "/", and the settings file must not land at the root of the file system.
 bool IsFullPath(const host::Text& path);
