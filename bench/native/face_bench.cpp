@@ -8,6 +8,7 @@
 #include "lean_doubles.h"
 #include "mouse_watch.h"
 #include "trimmer.h"
+#include "win32_paths.h"
 
 namespace {
 
@@ -17,9 +18,9 @@ class NullHost final : public host::Host {
   bool PrevInstance() override { return false; }
   host::Text AppPath() override { return u"C:\\"; }
   host::Text AppExeName() override { return u"Face"; }
-  char16_t PathSeparator() override { return u'\\'; }
-  bool IsFullPath(const host::Text&) override { return true; }
-  bool PathsIgnoreCase() override { return true; }
+  char16_t PathSeparator() override { return win32::PathSeparator(); }
+  bool IsFullPath(const host::Text& path) override { return win32::IsFullPath(path); }
+  bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
   float ScreenWidth() override { return 28800; }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents& events) override {
     events.Load(window_);

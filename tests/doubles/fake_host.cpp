@@ -50,11 +50,7 @@ void FakeWindow::Check(const char* operation) {
 // As the X11 host shows a window's drawing (X11Window::ShowDrawing): boxes
 // drawn into the persistent image first, then the canvas's own showing.
 void FakeWindow::EndEvent() {
-  if (!invalidated_.Empty()) {
-    Drawing().Restore(Image(), invalidated_);
-    Put(invalidated_);
-    invalidated_ = {};
-  }
+  PutInvalidated(invalidated_);
   ShowDrawing();
 }
 

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "fuzz_support.h"
 #include "host.h"
+#include "win32_paths.h"
 #include "winapi.h"
 
 namespace {
@@ -76,9 +77,9 @@ class NoHost final : public host::Host {
   host::Text AppPath() override { std::abort(); }
   host::Text AppExeName() override { std::abort(); }
   // Windows names: the re-casing applies.
-  char16_t PathSeparator() override { return u'\\'; }
+  char16_t PathSeparator() override { return win32::PathSeparator(); }
   bool IsFullPath(const host::Text&) override { std::abort(); }
-  bool PathsIgnoreCase() override { return true; }
+  bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
   float ScreenWidth() override { std::abort(); }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents&) override {
     std::abort();

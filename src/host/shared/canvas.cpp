@@ -101,6 +101,13 @@ void Canvas::Circle(float x, float y, float radius, Colour outline) {
   }
 }
 
+void Canvas::PutInvalidated(PixelBox& invalidated) {
+  if (invalidated.Empty()) return;
+  frame_.Restore(image_, invalidated);
+  Put(invalidated);
+  invalidated = {};
+}
+
 void Canvas::ShowDrawing() {
   if (!alive_) return;
   // Only what differs from the screen goes out: a tick whose eyes look where

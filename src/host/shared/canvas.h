@@ -91,6 +91,10 @@ class Canvas : public Window {
   virtual void ShowDrawing();
   // Copies a box of the next frame to the window on the screen.
   virtual void Put(const PixelBox& box) = 0;
+  // For a host whose screen nothing repaints from the persistent image: the
+  // boxes it gathered from Invalidate go out as the image has them, and the
+  // gathering starts again.
+  void PutInvalidated(PixelBox& invalidated);
 
  private:
   // Twips or pixels per pixel, for the current unit.

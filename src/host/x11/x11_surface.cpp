@@ -140,11 +140,7 @@ void X11Window::Invalidate(const host::PixelBox& box) { invalidated_.Include(box
 // them on X.
 void X11Window::ShowDrawing() {
   if (id_ == None) return;
-  if (!invalidated_.Empty()) {
-    Drawing().Restore(Image(), invalidated_);
-    Put(invalidated_);
-    invalidated_ = {};
-  }
+  PutInvalidated(invalidated_);
   Canvas::ShowDrawing();
 }
 

@@ -43,12 +43,15 @@ class TestCanvas final : public host::Canvas {
   std::int32_t createdLeft() const { return CreatedLeft(); }
   host::PixelBox EndEvent() { return Drawing().Changes(); }
   std::uint32_t ImagePixel(std::int32_t x, std::int32_t y) { return Image().Get(x, y); }
+  std::uint32_t NextPixel(std::int32_t x, std::int32_t y) { return Next().Get(x, y); }
+  void PutGathered() { PutInvalidated(gathered); }
   template <class Handler>
   void RaiseEvent(Handler&& handler) {
     Raise(handler);
   }
 
   std::vector<host::PixelBox> invalidated;
+  host::PixelBox gathered;
   win::RECT placed{100, 200, 273, 450};
   std::vector<std::vector<int>> moves;
   std::vector<host::PixelBox> puts;
@@ -62,7 +65,10 @@ class TestCanvas final : public host::Canvas {
     moves.push_back({left, top});
     placed = {left, top, left + ClientWidth(), top + ClientHeight()};
   }
-  void Invalidate(const host::PixelBox& box) override { invalidated.push_back(box); }
+  void Invalidate(const host::PixelBox& box) override {
+    invalidated.push_back(box);
+    gathered.Include(box);
+  }
   void Put(const host::PixelBox& box) override { puts.push_back(box); }
 
  private:
@@ -159,6 +165,25 @@ TEST(Canvas, WithThePersistentImageOnDrawingGoesToTheImageAndAsksForARepaint) {
   EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
             (std::vector<int>{18, 28, 23, 33}));
   EXPECT_TRUE(canvas.EndEvent().Empty());
+}
+
+// Where nothing repaints the screen from the image, what was drawn into the
+// image goes out once, as the image has it.
+TEST(Canvas, BoxesDrawnIntoTheImageGoOutOnceAsTheImageHasThem) {
+  TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
+  canvas.SetAutoRedraw(true);
+  canvas.SetFillColor(0x00000000);
+  canvas.Circle(20, 30, 2, 0x00000000);
+  canvas.Circle(60, 90, 2, 0x00000000);
+  canvas.PutGathered();
+  ASSERT_EQ(canvas.puts.size(), 1u);
+  const host::PixelBox& box = canvas.puts.front();
+  EXPECT_EQ((std::vector<int>{box.left, box.top, box.right, box.bottom}),
+            (std::vector<int>{18, 28, 63, 93}));
+  EXPECT_EQ(canvas.NextPixel(20, 30), 0u);
+  EXPECT_EQ(canvas.NextPixel(60, 90), 0u);
+  canvas.PutGathered();
+  EXPECT_EQ(canvas.puts.size(), 1u);
 }
 
 // A coordinate in pixels names the nearest pixel, a half going to the even
