@@ -83,8 +83,15 @@ float Canvas::ScaleHeight() { return static_cast<float>(clientHeight_ * UnitY())
 
 Colour Canvas::Point(float x, float y) {
   CheckAlive();
-  // In pixels the coordinates need no division (it would be by 1).
-  if (scaleMode_ == kUnitPixels) return image_.Get(PixelAt(x), PixelAt(y));
+  // In pixels the coordinates need no division (it would be by 1), and as
+  // the outline is read a row at a time, a row's pixel is worked out once.
+  if (scaleMode_ == kUnitPixels) {
+    if (y != rowAt_) {
+      row_ = PixelAt(y);
+      rowAt_ = y;
+    }
+    return image_.Get(PixelAt(x), row_);
+  }
   return image_.Get(RoundToInt32(x / twipsPerPixelX_), RoundToInt32(y / twipsPerPixelY_));
 }
 

@@ -112,6 +112,9 @@ class Canvas : public Window {
   Frame frame_;
   bool hasPicture_ = false;
   bool alive_ = false;
+  // The last row Point read in pixels: its coordinate and its pixel.
+  float rowAt_ = 0;
+  std::int32_t row_ = 0;
   std::int16_t scaleMode_;
   bool autoRedraw_;
   Colour fillColor_;
