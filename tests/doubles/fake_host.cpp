@@ -24,6 +24,23 @@ std::size_t PixelCount(const FakeWindow& window) {
          static_cast<std::size_t>(window.ClientHeight());
 }
 
+// The file naming is the host's own, by its functions; the Windows build has
+// only Windows'.
+struct Naming {
+  char16_t (*separator)();
+  bool (*isFullPath)(const host::Text&);
+  bool (*ignoreCase)();
+};
+
+const Naming& NamingOf([[maybe_unused]] HostRules rules) {
+  static constexpr Naming windows{win32::PathSeparator, win32::IsFullPath, win32::PathsIgnoreCase};
+#ifndef _WIN32
+  static constexpr Naming posix{x11::PathSeparator, x11::IsFullPath, x11::PathsIgnoreCase};
+  if (rules == HostRules::kPosix) return posix;
+#endif
+  return windows;
+}
+
 }  // namespace
 
 FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings& settings,
@@ -57,9 +74,7 @@ void FakeWindow::EndEvent() {
 void FakeWindow::Put(const host::PixelBox& box) { screen().CopyFrom(Next(), box); }
 
 void FakeWindow::Repaint() {
-  const host::PixelBox all{0, 0, ClientWidth(), ClientHeight()};
-  Drawing().Restore(Image(), all);
-  screen().CopyFrom(Next(), all);
+  ShowImage({0, 0, ClientWidth(), ClientHeight()});
   invalidated_ = {};
 }
 
@@ -188,29 +203,17 @@ host::Text FakeHost::AppExeName() {
   return exeName;
 }
 
-// The file naming is the host's own; the Windows build has only Windows'.
 char16_t FakeHost::PathSeparator() {
   Check("PathSeparator");
-#ifndef _WIN32
-  if (rules == HostRules::kPosix) return x11::PathSeparator();
-#endif
-  return win32::PathSeparator();
+  return NamingOf(rules).separator();
 }
 
 bool FakeHost::IsFullPath(const host::Text& path) {
   Check("IsFullPath");
-#ifndef _WIN32
-  if (rules == HostRules::kPosix) return x11::IsFullPath(path);
-#endif
-  return win32::IsFullPath(path);
+  return NamingOf(rules).isFullPath(path);
 }
 
-bool FakeHost::PathsIgnoreCase() {
-#ifndef _WIN32
-  if (rules == HostRules::kPosix) return x11::PathsIgnoreCase();
-#endif
-  return win32::PathsIgnoreCase();
-}
+bool FakeHost::PathsIgnoreCase() { return NamingOf(rules).ignoreCase(); }
 
 float FakeHost::ScreenWidth() {
   Check("ScreenWidth");

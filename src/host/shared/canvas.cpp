@@ -108,10 +108,14 @@ void Canvas::Circle(float x, float y, float radius, Colour outline) {
   }
 }
 
+void Canvas::ShowImage(const PixelBox& box) {
+  if (!alive_ || box.Empty()) return;
+  frame_.Restore(image_, box);
+  Put(box);
+}
+
 void Canvas::PutInvalidated(PixelBox& invalidated) {
-  if (invalidated.Empty()) return;
-  frame_.Restore(image_, invalidated);
-  Put(invalidated);
+  ShowImage(invalidated);
   invalidated = {};
 }
 

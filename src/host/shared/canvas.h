@@ -91,9 +91,13 @@ class Canvas : public Window {
   virtual void ShowDrawing();
   // Copies a box of the next frame to the window on the screen.
   virtual void Put(const PixelBox& box) = 0;
+  // The screen shows the persistent image again within a box: drawing that
+  // is not in the image is lost there. Nothing while the platform's window
+  // is not there.
+  void ShowImage(const PixelBox& box);
   // For a host whose screen nothing repaints from the persistent image: the
-  // boxes it gathered from Invalidate go out as the image has them, and the
-  // gathering starts again.
+  // boxes it gathered from Invalidate are shown again, and the gathering
+  // starts again.
   void PutInvalidated(PixelBox& invalidated);
 
  private:

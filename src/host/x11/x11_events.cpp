@@ -85,6 +85,7 @@ void X11Window::OnEvent(const XEvent& event) {
       // when the window is closed.
       if (event.xdestroywindow.window == id_) {
         id_ = None;
+        SetAlive(false);
         host_.Quit(0);
       }
       break;

@@ -139,7 +139,6 @@ void X11Window::Invalidate(const host::PixelBox& box) { invalidated_.Include(box
 // Boxes drawn into the persistent image go out first: nothing else repaints
 // them on X.
 void X11Window::ShowDrawing() {
-  if (id_ == None) return;
   PutInvalidated(invalidated_);
   Canvas::ShowDrawing();
 }
@@ -156,9 +155,7 @@ void X11Window::OnExpose(const XExposeEvent& expose) {
   // Drawing that is not in the persistent image is lost here, as on Windows.
   const host::PixelBox box = exposed_.Intersection({0, 0, ClientWidth(), ClientHeight()});
   exposed_ = {};
-  if (box.Empty()) return;
-  Drawing().Restore(Image(), box);
-  Put(box);
+  ShowImage(box);
 }
 
 }  // namespace x11
