@@ -324,8 +324,11 @@ x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
 x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
                                    ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
 display = x11.XOpenDisplay(None)
-window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+root = x11.XDefaultRootWindow(display)
+window = x11.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0)
 settings = x11.XInternAtom(display, b"_XSETTINGS_SETTINGS", 0)
 serial = 0
 
@@ -348,7 +351,13 @@ for line in sys.stdin:
     data = struct.pack("<B3xII", 0, serial, 4) + data
     x11.XChangeProperty(display, window, settings, settings, 8, 0, data, len(data))
     if serial == 1:
-        x11.XSetSelectionOwner(display, x11.XInternAtom(display, b"_XSETTINGS_S0", 0), window, 0)
+        selection = x11.XInternAtom(display, b"_XSETTINGS_S0", 0)
+        x11.XSetSelectionOwner(display, selection, window, 0)
+        # As a manager that takes the selection tells the root's listeners.
+        event = (ctypes.c_long * 24)()
+        struct.pack_into("iLiPLLilLL", event, 0, 33, 0, 0, 0, root,
+                         x11.XInternAtom(display, b"MANAGER", 0), 32, 0, selection, window)
+        x11.XSendEvent(display, root, 0, 1 << 17, event)  # StructureNotifyMask
     x11.XSync(display, 0)
     print("set", window, flush=True)
 """
@@ -450,3 +459,36 @@ def double_click_follows_the_desktop_setting(desk):
     code = desk.wait_exit(process, timeout=15)
     expect(code == 0, f"the program ended with {code}")
     expect_saved(desk, CONTENT, START)
+
+
+def closes_on_a_wide_double_click(desk, process, what):
+    """A double-click 30 pixels wide, which the desktop's distance of 40
+    allows and Windows' 4 x 4 rectangle does not, closes the face."""
+    face = (START[0] + ON_FACE[0], START[1] + ON_FACE[1])
+    click_twice(desk, face, (face[0] + 30, face[1]))
+    try:
+        code = desk.wait_exit(process, timeout=15)
+    except CaseFailed as failure:
+        raise CaseFailed(f"{what}: {failure}") from None
+    expect(code == 0, f"{what}: the program ended with {code}")
+    expect_saved(desk, CONTENT, START)
+
+
+@case(hosts=("x11",))
+def double_click_follows_a_settings_manager_that_comes_later(desk):
+    """A settings manager that comes up after the face, or comes back after
+    a gap with none, counts from then on."""
+    set_ini(desk, CONTENT)
+    process, _ = start_at(desk, START, what="before any manager")
+    manager = SettingsManager(desk, 3000, 40)
+    closes_on_a_wide_double_click(desk, process, "a manager came up after the face")
+    # The desktop said 0 pixels, then its manager ended; a new one says 40.
+    set_ini(desk, CONTENT)
+    manager.set(3000, 0)
+    process, _ = start_at(desk, START, what="0 pixels")
+    manager.process.kill()
+    manager.process.wait(timeout=30)
+    wait_for(lambda: desk.x("xwininfo", "-id", manager.window, check=False).returncode != 0, 10,
+             "the manager's window to go")
+    SettingsManager(desk, 3000, 40)
+    closes_on_a_wide_double_click(desk, process, "a manager came back after a gap")
