@@ -35,6 +35,7 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_OPACITY",
     "WM_S0",  // the default screen's number goes in its place
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",

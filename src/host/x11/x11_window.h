@@ -90,6 +90,7 @@ class X11Window final : public host::Canvas {
   // Stacking and shape (x11_stacking.cpp).
   void RaiseAbove();
   void OnVisibility(const XVisibilityEvent& visibility);
+  void OnMapped();
 
   // Events (x11_events.cpp).
   template <class Event>
