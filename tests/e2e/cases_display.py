@@ -4,6 +4,7 @@ refuse it or go away, desktop settings out of range, and the desktop's own
 double-click."""
 
 import os
+import resource
 import socket
 import struct
 import subprocess
@@ -227,6 +228,25 @@ class CuttingProxy:
                 pass
 
 
+def start_server_with_cookie(desk):
+    """An X server that lets in only those with its cookie, as a desktop's
+    does: its display, and the file that holds the cookie for it."""
+    cookies = os.path.join(desk.dir, "server.auth")
+    read_fd, write_fd = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-auth", cookies,
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desk.processes.append(server)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    expect(number, "the server with a cookie did not start")
+    # Xvfb reads the file at each connection: the cookie is added once it is up.
+    subprocess.run(["xauth", "-f", cookies, "add", ":" + number, ".", "0123456789abcdef" * 2],
+                   check=True, timeout=30, capture_output=True)
+    return ":" + number, cookies
+
+
 def expect_one_line(desk, what, env):
     out = subprocess.run([desk.program_file], env=env, capture_output=True, timeout=60)
     lines = out.stderr.decode(errors="replace").splitlines()
@@ -244,22 +264,10 @@ def failed_starts_say_only_the_program_s_own_line(desk):
     before = desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns
 
     # A server that wants a cookie the program does not have.
-    cookies = os.path.join(desk.dir, "server.auth")
-    subprocess.run(["xauth", "-f", cookies, "add", ":0", ".", "0123456789abcdef" * 2],
-                   check=True, timeout=30, capture_output=True)
-    read_fd, write_fd = os.pipe()
-    locked = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-auth", cookies,
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desk.processes.append(locked)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        number = pipe.readline().strip()
-    expect(number, "the server with a cookie did not start")
+    display, _ = start_server_with_cookie(desk)
     empty = os.path.join(desk.dir, "client.auth")
     open(empty, "wb").close()
-    expect_one_line(desk, "no authorisation", dict(desk.env, DISPLAY=":" + number,
-                                                    XAUTHORITY=empty))
+    expect_one_line(desk, "no authorisation", dict(desk.env, DISPLAY=display, XAUTHORITY=empty))
 
     # The server torn away in the middle of the opening.
     proxy = CuttingProxy(desk.display)
@@ -284,6 +292,51 @@ def failed_starts_say_only_the_program_s_own_line(desk):
 
     expect((desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns) == before,
            "the settings file changed")
+
+
+# (what, whether the server wants a cookie, the descriptors the program may
+# have (ulimit -n), what it must say: None where the face shows)
+DESCRIPTOR_ROWS = (
+    ("a server without a cookie, 4 descriptors", False, 4, None),
+    ("a server with a cookie, 5 descriptors", True, 5, None),
+    ("a server with a cookie, 4 descriptors", True, 4, "Too many open files"),
+)
+
+
+@case(hosts=("x11",))
+def few_descriptors_open_the_display_or_say_so(desk):
+    """Started with few descriptors (ulimit -n), the program opens the display
+    wherever the connection has the ones it needs (its socket, and for a
+    moment the cookie's file); where it has not, it says that is what
+    failed."""
+    with_cookie, cookies = start_server_with_cookie(desk)
+    for what, cookie, limit, said in DESCRIPTOR_ROWS:
+        env = dict(desk.env, DISPLAY=with_cookie, XAUTHORITY=cookies) if cookie else desk.env
+        log = os.path.join(desk.dir, f"descriptors-{limit}-{int(cookie)}.log")
+        with open(log, "wb") as out:
+            process = subprocess.Popen(
+                [desk.program_file], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+        desk.processes.append(process)
+        if said is None:
+            def face_or_end():
+                found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=env,
+                                       capture_output=True, timeout=30).returncode == 0
+                return found or process.poll() is not None
+
+            wait_for(face_or_end, 30, f"{what}: the face or the program's end")
+            with open(log, "rb") as f:
+                lines = f.read().decode(errors="replace").splitlines()
+            expect(process.poll() is None, f"{what}: no face, the program ended with "
+                   f"{process.poll()} and said {lines}")
+            process.kill()
+            process.wait(timeout=30)
+        else:
+            code = desk.wait_exit(process, timeout=30)
+            with open(log, "rb") as f:
+                lines = f.read().decode(errors="replace").splitlines()
+            expect(code == 1 and lines and lines[-1].startswith("VorlaneSkellup: ")
+                   and lines[-1].endswith(said), f"{what}: status {code}, said {lines}")
 
 
 # Desktop settings out of range -------------------------------------------------------
