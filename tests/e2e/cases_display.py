@@ -545,3 +545,27 @@ def double_click_follows_a_settings_manager_that_comes_later(desk):
              "the manager's window to go")
     SettingsManager(desk, 3000, 40)
     closes_on_a_wide_double_click(desk, process, "a manager came back after a gap")
+
+
+@case(hosts=("x11",))
+def press_at_the_same_spot_of_the_face_after_a_drag_is_no_double_click(desk):
+    """A drag, then a press at the same spot of the face, moved with it: the
+    two presses are far apart on the screen, so they make no double-click,
+    however soon the second comes (the desktop allows 5 s here)."""
+    SettingsManager(desk, 5000, 4)
+    set_ini(desk, CONTENT)
+    process, window = start_at(desk, START)
+    face = (START[0] + ON_FACE[0], START[1] + ON_FACE[1])
+    moved = (START[0] + 60, START[1] + 40)
+    drag_by(desk, face, (60, 40))
+    desk.wait_geometry(window, (*moved, FACE_W, FACE_H))
+    desk.xdotool("mousemove", face[0] + 60, face[1] + 40, "click", 1)
+    # Away from both presses: the drag's press starts anew.
+    at = (moved[0] + ON_FACE[0] - 40, moved[1] + ON_FACE[1] - 20)
+    drag_by(desk, at, (-60, -40))
+    try:
+        desk.wait_geometry(window, (*START, FACE_W, FACE_H))
+    except CaseFailed as failure:
+        raise CaseFailed(f"after the press: {failure} (program: {process.poll()})") from None
+    end_by_double_click(desk, process, START)
+    expect_saved(desk, CONTENT, START)
