@@ -449,10 +449,16 @@ def survives_two_clicks_then_saves(desk, process, window, first, second, what):
     """Two clicks that must not make a double-click: the program goes on, so
     a drag after them moves the face, and a double-click saves where it went."""
     click_twice(desk, first, second)
-    # Well away from both clicks, so that the drag's press starts anew.
-    at = (START[0] + ON_FACE[0] - 40, START[1] + ON_FACE[1] - 20)
+    goes_on_then_saves(desk, process, window, START, what)
+
+
+def goes_on_then_saves(desk, process, window, origin, what):
+    """The program goes on with its window at origin: a drag moves the face,
+    and a double-click saves where it went."""
+    # Well away from the presses before, so that the drag's press starts anew.
+    at = (origin[0] + ON_FACE[0] - 40, origin[1] + ON_FACE[1] - 20)
     drag_by(desk, at, (50, 30))
-    where = (START[0] + 50, START[1] + 30)
+    where = (origin[0] + 50, origin[1] + 30)
     try:
         desk.wait_geometry(window, (*where, FACE_W, FACE_H))
     except CaseFailed as failure:
@@ -560,12 +566,4 @@ def press_at_the_same_spot_of_the_face_after_a_drag_is_no_double_click(desk):
     drag_by(desk, face, (60, 40))
     desk.wait_geometry(window, (*moved, FACE_W, FACE_H))
     desk.xdotool("mousemove", face[0] + 60, face[1] + 40, "click", 1)
-    # Away from both presses: the drag's press starts anew.
-    at = (moved[0] + ON_FACE[0] - 40, moved[1] + ON_FACE[1] - 20)
-    drag_by(desk, at, (-60, -40))
-    try:
-        desk.wait_geometry(window, (*START, FACE_W, FACE_H))
-    except CaseFailed as failure:
-        raise CaseFailed(f"after the press: {failure} (program: {process.poll()})") from None
-    end_by_double_click(desk, process, START)
-    expect_saved(desk, CONTENT, START)
+    goes_on_then_saves(desk, process, window, moved, "after the press")
