@@ -366,9 +366,10 @@ def xft_dpi_beyond_what_desktops_set_is_capped(desk):
 
 # The desktop's double-click ------------------------------------------------------------
 
-# An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) and
-# announces the double-click time and distance of each line read ("TIME
-# DISTANCE"), answering "set WINDOW" when the property is on the server.
+# An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) with
+# a window of its own, or the one given, and announces the double-click
+# time and distance of each line read ("TIME DISTANCE"), answering "set
+# WINDOW" when the property is on the server.
 XSETTINGS_SCRIPT = XLIB_PRELUDE + r"""
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
@@ -381,7 +382,9 @@ x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes
                            ctypes.c_void_p]
 display = x11.XOpenDisplay(None)
 root = x11.XDefaultRootWindow(display)
-window = x11.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0)
+# Any client may name another's window the owner.
+window = (int(sys.argv[1]) if len(sys.argv) > 1
+          else x11.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0))
 settings = x11.XInternAtom(display, b"_XSETTINGS_SETTINGS", 0)
 serial = 0
 
@@ -417,9 +420,10 @@ for line in sys.stdin:
 
 
 class SettingsManager:
-    def __init__(self, desk, time, distance):
-        self.process = subprocess.Popen([sys.executable, "-c", XSETTINGS_SCRIPT], env=desk.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, desk, time, distance, owner=None):
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", XSETTINGS_SCRIPT, *([str(owner)] if owner else [])],
+            env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         desk.processes.append(self.process)
         self.set(time, distance)
 
@@ -536,9 +540,11 @@ def closes_on_a_wide_double_click(desk, process, what):
 @case(hosts=("x11",))
 def double_click_follows_a_settings_manager_that_comes_later(desk):
     """A settings manager that comes up after the face, or comes back after
-    a gap with none, counts from then on."""
+    a gap with none, counts from then on. One that names the face window its
+    own before it is ignored: the face still takes its presses."""
     set_ini(desk, CONTENT)
-    process, _ = start_at(desk, START, what="before any manager")
+    process, window = start_at(desk, START, what="before any manager")
+    SettingsManager(desk, 3000, 40, owner=window)
     manager = SettingsManager(desk, 3000, 40)
     closes_on_a_wide_double_click(desk, process, "a manager came up after the face")
     # The desktop said 0 pixels, then its manager ended; a new one says 40.

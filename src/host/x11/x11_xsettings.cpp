@@ -42,7 +42,11 @@ void X11Host::WatchDesktopSettings() {
   settingsOwner_ = None;
   ::Display* display = connection_.display();
   const ::Window owner = XGetSelectionOwner(display, settingsSelection_);
-  if (owner == None) return;
+  // Any client may name any window the owner: one of the program's own is
+  // not watched, as that would take its events and change its event mask.
+  if (owner == None || owner == claim_ || Find(static_cast<win::WindowHandle>(owner)) != nullptr) {
+    return;
+  }
   // Watched before it is read, so that no change is missed.
   XSelectInput(display, owner, PropertyChangeMask | StructureNotifyMask);
   settingsOwner_ = owner;
