@@ -82,6 +82,23 @@ TEST_F(InPlaceTest, ARewriteThatFailsPartWayLeavesTheOldText) {
   }
 }
 
+// A save whose values keep their length rewrites only the block that holds
+// them, in one write that a kill cannot split: past that first block the
+// process may not write here, and the save still succeeds.
+TEST_F(InPlaceTest, ARewriteOfValuesOfTheSameLengthWritesOneBlock) {
+  const string ours = "[Vorlane Skellup]\nTop=300\nLeft=450\n";
+  PutLinked(ours + kOther);
+  const int result = InChild([&] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 100;
+    return Write(file, u"Top", u"315") + Write(file, u"Left", u"465");
+  });
+  EXPECT_EQ(result, 2) << "a save failed";
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=315\nLeft=465\n" + kOther);
+  ExpectStillLinked();
+}
+
 // A handler's writes are saved when it ends: a file that was replaced or
 // written by someone else meanwhile is left as they left it.
 TEST_F(InPlaceTest, AFileChangedSinceItWasReadIsNotRewritten) {
