@@ -389,7 +389,7 @@ Replaced Replace(const std::string& target, std::string_view content, const stru
 // puts the old bytes back. One that is killed (SIGKILL; the other ending
 // signals wait) or cut by a power loss can leave the new text up to some
 // block and the old after it; a save whose values keep their length
-// changes one block, in one write.
+// rewrites only the block or two that hold them, in one write.
 bool WriteInPlace(const std::string& target, std::string_view content, std::string_view before,
                   const struct stat& old) {
   const Descriptor fd(open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));

@@ -83,8 +83,8 @@ TEST_F(InPlaceTest, ARewriteThatFailsPartWayLeavesTheOldText) {
 }
 
 // A save whose values keep their length rewrites only the block that holds
-// them, in one write that a kill cannot split: past that first block the
-// process may not write here, and the save still succeeds.
+// them: past that first block the process may not write here, and the save
+// still succeeds.
 TEST_F(InPlaceTest, ARewriteOfValuesOfTheSameLengthWritesOneBlock) {
   const string ours = "[Vorlane Skellup]\nTop=300\nLeft=450\n";
   PutLinked(ours + kOther);
