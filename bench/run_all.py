@@ -3,7 +3,8 @@
 
 Each figure is measured side by side with its floor in the same run, so the
 noise of a shared machine cancels out: the native tick and shaping with
-Google Benchmark against a plain pixel loop, CPU and memory under Wine
+Google Benchmark against a plain pixel loop, the peak memory of reading
+and saving a big settings file against its size, CPU and memory under Wine
 against a minimal program with the same 70 ms timer, start-up under Wine
 against a minimal window, and the executable's size against that minimal
 window's. Then the Linux program against minimal Xlib programs: CPU against
@@ -25,6 +26,7 @@ NATIVE = os.path.join(ROOT, "build/bench/bench/face_bench")
 EXE = os.path.join(ROOT, "build/windows/VorlaneSkellup.exe")
 MINIMAL_WINDOW = os.path.join(ROOT, "build/windows/bench/minimal_window.exe")
 X11_EXE = os.path.join(ROOT, "build/x11/VorlaneSkellup")
+SETTINGS_MEMORY = os.path.join(ROOT, "build/bench/bench/settings_memory")
 MINIMAL_XLIB_WINDOW = os.path.join(ROOT, "build/bench/bench/minimal_xlib_window")
 
 
@@ -39,6 +41,23 @@ def native():
     return [("tick, native, pointer moving (µs)", moving["cpu_time"] / 1000, None),
             ("tick, native, pointer still (µs)", still["cpu_time"] / 1000, None),
             ("shaping the face, native (µs)", trim["cpu_time"], floor["cpu_time"])]
+
+
+def settings_memory(mebibytes):
+    """Peak memory of reading and saving a settings file of that size, set
+    against its size (the aim: at most twice it, and a few MB), and the disk
+    a sparse one takes after a save, set against what it took before."""
+    with tempfile.TemporaryDirectory(dir=os.path.join(ROOT, "build/bench")) as folder:
+        out = subprocess.run([SETTINGS_MEMORY, folder, str(mebibytes)], capture_output=True,
+                             text=True, check=True).stdout
+    figures = json.loads(out)
+    dense, sparse = figures["dense"][str(mebibytes)], figures["sparse"][str(mebibytes)]
+    return [(f"settings file of {mebibytes} MiB: peak memory reading (KB)", dense["read"],
+             dense["size"]),
+            ("  the same, saving as a double-click does (KB)", dense["save"], dense["size"]),
+            ("  sparse: peak memory saving (KB)", sparse["save"], sparse["size"]),
+            ("  sparse: disk it takes after the save (KB)", sparse["allocated after"],
+             sparse["allocated before"])]
 
 
 def run_script(name, *args):
@@ -125,13 +144,17 @@ def main():
     parser.add_argument("--rounds", type=int, default=15, help="starts of each program")
     parser.add_argument("--x11-starts", type=int, default=40,
                         help="starts of each Linux program on each display")
-    parser.add_argument("--only", action="append", choices=("native", "wine", "x11"),
+    parser.add_argument("--settings-mib", type=int, default=2048,
+                        help="size of the big settings file read and saved")
+    parser.add_argument("--only", action="append", choices=("native", "files", "wine", "x11"),
                         help="just these parts (repeatable); all by default")
     args = parser.parse_args()
-    parts = args.only or ("native", "wine", "x11")
+    parts = args.only or ("native", "files", "wine", "x11")
     rows = []
     if "native" in parts:
         rows += native()
+    if "files" in parts:
+        rows += settings_memory(args.settings_mib)
     if "wine" in parts:
         rows.append(("executable size (bytes)", os.path.getsize(EXE),
                      os.path.getsize(MINIMAL_WINDOW)))

@@ -66,6 +66,7 @@ TEST_P(CommandsTest, GetLongFileNameRecasesWordByWordOnlyWhereCaseIsIgnored) {
   const Case cases[] = {
       {u"c:\\program files\\my-tools(2)\\big_face.EXE",
        u"C:\\Program Files\\My-Tools(2)\\Big_Face.exe"},
+      {u"d:\\games (old)\\face(copy).exe", u"D:\\Games (Old)\\Face(Copy).exe"},
       {u"a", u"A"},
       {u"", u""},
       {u"x:\\a.b)c:d~e/f\\G", u"X:\\A.b)c:d~e/f\\G"},

@@ -40,7 +40,8 @@ SAVE_CALLS = ("openat", "read", "write", "pwrite64", "fstat", "newfstatat", "lse
               "fdatasync", "fchmod", "fchown", "flistxattr", "listxattr", "getxattr",
               "fsetxattr", "fremovexattr", "fallocate", "ftruncate", "flock", "linkat",
               "link", "rename", "renameat", "renameat2", "unlink", "unlinkat", "close",
-              "faccessat", "faccessat2", "readlink", "lstat", "rt_sigprocmask", "exit_group")
+              "faccessat", "faccessat2", "readlink", "readlinkat", "lstat", "rt_sigprocmask",
+              "exit_group")
 STRACE_LINE = re.compile(r"^(?:\d+ +)?([a-z0-9_]+)\(")
 SIGNALS = (signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT)
 STAGING = ".VorlaneSkellup.ini.new"

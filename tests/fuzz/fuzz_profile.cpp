@@ -5,7 +5,8 @@
 // Input: section, key and value, each ended by a NUL byte, in UTF-8 (a stray
 // byte stands for its Latin-1 character); then the file's bytes, decoded as
 // the file functions decode them (UTF-16 after its byte-order mark, else
-// UTF-8, a byte that is not UTF-8 kept as itself).
+// UTF-8, a byte that is not UTF-8 kept as itself); the reader and writer on
+// the file's undecoded bytes must find and leave what they do on the text.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -200,6 +201,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Require(LinesNotKept(Lines(content), Lines(written), added) <= 1,
                 "the writer lost a line of the file");
   const std::string writtenBytes = x11::EncodeSettings(written, encoding, fileBytes);
+
+  // The same on the file's bytes, undecoded, as the file functions use them.
+  const x11::ProfileEdit edit = x11::ProfileWriteFile(fileBytes, section, key, value);
+  fuzz::Require(edit.at + edit.length <= fileBytes.size(), "an edit beyond the file");
+  std::string edited(fileBytes);
+  edited.replace(edit.at, edit.length, edit.replacement);
+  fuzz::Require(edited == writtenBytes, "the file's bytes were written otherwise than its text");
+  fuzz::Require(edit.none() == (written == content), "an edit that changes nothing, or none");
+  for (const std::uint32_t room : {0u, 1u, 3u, 64u}) {
+    std::unique_ptr<char16_t[]> buffer(new char16_t[room + 1]);
+    const std::uint32_t count =
+        x11::ProfileReadFile(fileBytes, section, key, value, buffer.get(), room);
+    fuzz::Require(u16string(buffer.get(), room == 0 ? 0 : count) ==
+                      (room == 0 ? u16string() : Read(content, section, key, value, room)),
+                  "the file's bytes read otherwise than its text");
+  }
   std::size_t addedOnDisk = 0;
   if (encoding == x11::SettingsEncoding::kUtf8) {
     fuzz::Require(

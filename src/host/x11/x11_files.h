@@ -22,13 +22,19 @@ std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* k
 
 // WritePrivateProfileStringW: sets key in section to value and returns 1, or
 // 0 with the file as it was. The new text goes to an unnamed file in the
-// settings file's folder, which is synced, named and renamed over it:
-// killed at any moment, the program leaves either the old file or the new
-// one whole, and at most the one hidden name that the next save removes.
+// settings file's folder (or, where it has none, to the staging name),
+// which is synced, named and renamed over it: killed at any moment, the
+// program leaves either the old file or the new one whole, and at most the
+// one hidden name that the next save removes. Blocks of zeros stay holes.
 // Where a new file could not keep what the old one carries (owner, group,
 // mode, ACLs and other extended attributes, hard links) or the folder may
-// not be written, the new text is written into the old file whole, in one
-// write, and synced. A symbolic link at file is followed and stays a link.
+// not be written, the blocks of the old file that change are rewritten and
+// synced, while it is still what was read; a rewrite that fails puts the
+// old bytes back, one killed by SIGKILL can leave new blocks before old
+// ones. A lock another process holds on the folder (or on a file rewritten
+// in place) is waited for a second at most. A symbolic link at file is
+// followed where the kernel would follow it for this process, and stays a
+// link. The file takes at most twice its size in memory.
 // A file that holds the value already is not written at all. A file is
 // read and written in its own encoding: UTF-16 (either byte order) where it
 // starts with that byte-order mark, else UTF-8. Not a regular file, not
@@ -41,8 +47,9 @@ std::int32_t WritePrivateProfileString(const char16_t* section, const char16_t* 
 // one save: between Open and the last Close, Write checks and records each
 // write (its result as the write's would be) and Read sees them; the last
 // Close, or Flush, saves each file once. Signals wait from the first write
-// until then, so that nothing kills the program between two of them; a
-// SIGKILL leaves the old file or the new one whole.
+// until then, so that nothing kills the program between two of them (but
+// while a save waits for a lock they end it); a SIGKILL leaves the old file
+// or the new one whole.
 class ProfileWrites {
  public:
   ProfileWrites();

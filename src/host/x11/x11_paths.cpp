@@ -1,5 +1,6 @@
 #include "x11_paths.h"
 
+#include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,7 +22,19 @@ std::string_view WithoutDeletedMark(std::string_view link, bool deleted) {
   return link;
 }
 
-host::Text ModulePath() {
+std::string ExecutablePath(std::string_view execfn, std::string_view startFolder) {
+  if (execfn.starts_with('/')) return std::string(execfn);
+  if (execfn.empty() || !startFolder.starts_with('/')) return {};
+  std::string path(startFolder);
+  if (!path.ends_with('/')) path += '/';
+  while (execfn.starts_with("./")) execfn.remove_prefix(2);
+  return path.append(execfn);
+}
+
+namespace {
+
+// The executable's path as /proc gives it, or "" where /proc can't be read.
+std::string FromProc() {
   // readlink says nothing of the length it would need: a link that fills
   // the buffer may have been cut, and is read again into a larger one.
   std::string link(256, '\0');
@@ -30,12 +43,39 @@ host::Text ModulePath() {
          static_cast<std::size_t>(length) == link.size() && link.size() < 65536) {
     link.resize(link.size() * 2);
   }
-  if (length < 0 || static_cast<std::size_t>(length) == link.size()) host::Fail();
+  if (length <= 0 || static_cast<std::size_t>(length) == link.size()) return {};
   link.resize(static_cast<std::size_t>(length));
   // The running file itself, which has no name left once deleted.
   struct stat running {};
   const bool deleted = stat("/proc/self/exe", &running) == 0 && running.st_nlink == 0;
-  const std::u16string wide = host::FromUtf8(WithoutDeletedMark(link, deleted));
+  return std::string(WithoutDeletedMark(link, deleted));
+}
+
+// Without /proc (a sandbox, a chroot): the name the program was started by,
+// which the kernel keeps (AT_EXECFN), from the folder it was started in,
+// with links and dots resolved as /proc would have them. A program deleted
+// since keeps the name it was started by; no mark is added to it.
+std::string FromStart() {
+  const auto execfn = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+  if (execfn == nullptr) return {};
+  std::string start(4096, '\0');
+  if (*execfn != '/' && getcwd(start.data(), start.size()) == nullptr) return {};
+  const std::string path = ExecutablePath(execfn, start.c_str());
+  if (path.empty()) return {};
+  char* resolved = realpath(path.c_str(), nullptr);
+  if (resolved == nullptr) return path;
+  std::string full(resolved);
+  std::free(resolved);
+  return full;
+}
+
+}  // namespace
+
+host::Text ModulePath() {
+  std::string path = FromProc();
+  if (path.empty()) path = FromStart();
+  if (path.empty()) host::Fail();
+  const std::u16string wide = host::FromUtf8(path);
   return host::Text(wide.data(), wide.size());
 }
 

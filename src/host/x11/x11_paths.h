@@ -8,8 +8,13 @@
 
 namespace x11 {
 
-// The executable's full path from /proc; fails where the system does not say.
+// The executable's full path from /proc or, where /proc can't be read, from
+// the name it was started by and the folder it was started in; fails where
+// the system does not say.
 host::Text ModulePath();
+// The path of a program started by the name execfn (the kernel's
+// AT_EXECFN) from the folder startFolder; "" where that is no full path.
+std::string ExecutablePath(std::string_view execfn, std::string_view startFolder);
 // The path the kernel gives for the executable, without the mark it adds to
 // one deleted or replaced while running (deleted: its file has no name left);
 // a name that merely ends so is kept.

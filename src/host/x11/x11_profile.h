@@ -38,6 +38,7 @@ namespace x11 {
 // the bytes it came from gives those bytes (a UTF-16 file's odd last byte,
 // which no unit holds, is taken from them).
 enum class SettingsEncoding { kUtf8, kUtf16Le, kUtf16Be };
+SettingsEncoding EncodingOf(std::string_view bytes);
 std::u16string DecodeSettings(std::string_view bytes, SettingsEncoding& encoding);
 std::string EncodeSettings(std::u16string_view text, SettingsEncoding encoding,
                            std::string_view decoded);
@@ -63,5 +64,23 @@ std::uint32_t ProfileRead(std::u16string_view content, std::u16string_view secti
 // an LF follows the new line, with CRLF, so that the two do not join.
 std::u16string ProfileWrite(std::u16string_view content, std::u16string_view section,
                             std::u16string_view key, std::u16string_view value);
+
+// The same on a file's bytes, read in the encoding its mark names, without
+// decoding the file: a file of any size takes no more memory than its
+// bytes. What ProfileReadFile gives and the bytes ProfileWriteFile's edit
+// leaves are those of ProfileRead and ProfileWrite on the decoded text.
+std::uint32_t ProfileReadFile(std::string_view bytes, std::u16string_view section,
+                              std::u16string_view key, std::u16string_view defaultValue,
+                              char16_t* buffer, std::uint32_t size);
+// The bytes at [at, at + length) become replacement; none where the file
+// holds the value already.
+struct ProfileEdit {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  std::string replacement;
+  bool none() const { return length == 0 && replacement.empty(); }
+};
+ProfileEdit ProfileWriteFile(std::string_view bytes, std::u16string_view section,
+                             std::u16string_view key, std::u16string_view value);
 
 }  // namespace x11

@@ -1,6 +1,10 @@
 // How the Linux program finds its folder and name, and which settings paths
 // it trusts.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "failure.h"
 #include "text_printing.h"
@@ -90,4 +94,45 @@ TEST(X11Paths, SettingsFolderOfAnInstalledCopy) {
   for (const Case& c : cases) {
     EXPECT_EQ(x11::ChooseSettingsFolder("/usr/bin", c.place), c.folder) << c.what;
   }
+}
+
+// Without /proc the program's path comes from the name it was started by
+// and the folder it was started in.
+TEST(X11Paths, ThePathOfAProgramStartedByAName) {
+  struct Case {
+    std::string_view execfn, start, path;
+  };
+  const Case cases[] = {
+      {"/opt/face/VorlaneSkellup", "/home/ann", "/opt/face/VorlaneSkellup"},
+      {"./VorlaneSkellup", "/opt/face", "/opt/face/VorlaneSkellup"},
+      {"bin/VorlaneSkellup", "/opt/face/", "/opt/face/bin/VorlaneSkellup"},
+      {"../face/VorlaneSkellup", "/opt/bin", "/opt/bin/../face/VorlaneSkellup"},
+      {"VorlaneSkellup", "", ""},  // no folder to start from
+      {"", "/opt/face", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(x11::ExecutablePath(c.execfn, c.start), c.path) << c.execfn << " from " << c.start;
+}
+
+TEST(X11Paths, WithoutProcTheProgramStillFindsItself) {
+  const host::Text withProc = x11::ModulePath();
+  const pid_t child = fork();
+  if (child == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+      _exit(2);
+    host::Text without;
+    try {
+      without = x11::ModulePath();
+    } catch (const host::Failure&) {
+      _exit(1);
+    }
+    _exit(without == withProc ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot hide /proc here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no path; 3: another path than /proc's";
 }
