@@ -6,12 +6,11 @@ dragged, and stays above a native window that is activated and raised."""
 import re
 import time
 
-from cases_outline import (BLACK, EYE_REACH, EYES, PRESS_POINTS, START, outline_mismatches,
-                           show_backdrop, start_at_start)
+from cases_outline import (BLACK, EYE_REACH, EYES, PRESS_POINTS, expect_outline_over_backdrop,
+                           start_at_start)
 from cases_wayland import LEFT, ON_THE_FACE, TOP
 from cases_eyes import start_at
-from rig import (FACE_H, FACE_W, CaseFailed, case, double_click_and_wait, expect, load_face,
-                 wait_for)
+from rig import FACE_H, FACE_W, CaseFailed, case, expect, load_face, wait_for
 
 # Colours for the native window beneath, none of them in the picture.
 GREEN, PURPLE, BLUE = (0, 160, 80), (200, 60, 160), (40, 90, 220)
@@ -74,10 +73,16 @@ def expect_outline(desk, where, below, label, elsewhere=()):
                       outline_box(where, elsewhere), timeout=15, interval=0.3, shoot=desk.seen)
 
 
+def x_depth(desk):
+    found = re.search(r"Depth: *([0-9]+)", desk.x("xwininfo", "-id", desk.face_window).stdout)
+    return int(found.group(1)) if found else None
+
+
 def expect_look(desk, where, below, label, elsewhere=()):
     """The outline from the compositor's screenshot; where it gives none
     (KWin 6 without /dev/dri), what KWin holds: the face above the native
-    windows, where it should be, with alpha where KWin tells of it."""
+    windows, where it should be, with alpha (KWin 5's word, or else the
+    depth of its X visual, which KWin 6's scripts do not tell)."""
     if desk.gives_screenshots():
         expect_outline(desk, where, below, label, elsewhere)
         return
@@ -96,7 +101,8 @@ def expect_look(desk, where, below, label, elsewhere=()):
                 found.append("a native window above the face")
             if face["geometry"] != (*where, FACE_W, FACE_H):
                 found.append(f"the face at {face['geometry']}")
-            if face["alpha"] is False:
+            # KWin 6's scripts tell nothing of alpha: X tells of the visual.
+            if face["alpha"] is False or (face["alpha"] is None and x_depth(desk) != 32):
                 found.append("the face without alpha")
         state["windows"], state["wrong"] = windows, found
         return not found
@@ -210,14 +216,7 @@ def face_on_a_visual_with_alpha_is_the_picture_within_its_outline(desk):
     are, it is still the picture within its outline and the window beneath
     outside it, in the right colours."""
     desk.env["XDG_SESSION_TYPE"] = "wayland"
-    face = load_face()
     process, window = start_at_start(desk)
-    depth = re.search(r"Depth: *([0-9]+)", desk.x("xwininfo", "-id", window).stdout)
-    expect(depth and depth.group(1) == "32", f"the face window's depth is {depth and depth[1]}")
-    show_backdrop(desk, START[0] - 20, START[1] - 20, FACE_W + 40, FACE_H + 40)
-    desk.xdotool("windowraise", window)
-    desk.xdotool("mousemove", 1900, 1000)
-    desk.wait_picture(lambda shot: outline_mismatches(shot, *START, face),
-                      "the outlined face over the backdrop ((x, y), seen, wanted)", "outline",
-                      timeout=20, interval=0.2)
-    double_click_and_wait(desk, process, window)
+    desk.face_window = window
+    expect(x_depth(desk) == 32, f"the face window's depth is {x_depth(desk)}")
+    expect_outline_over_backdrop(desk, process, window)
