@@ -4,6 +4,7 @@ refuse it or go away, desktop settings out of range, and the desktop's own
 double-click."""
 
 import os
+import resource
 import socket
 import struct
 import subprocess
@@ -227,6 +228,25 @@ class CuttingProxy:
                 pass
 
 
+def start_server_with_cookie(desk):
+    """An X server that lets in only those with its cookie, as a desktop's
+    does: its display, and the file that holds the cookie for it."""
+    cookies = os.path.join(desk.dir, "server.auth")
+    read_fd, write_fd = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-auth", cookies,
+                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    desk.processes.append(server)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        number = pipe.readline().strip()
+    expect(number, "the server with a cookie did not start")
+    # Xvfb reads the file at each connection: the cookie is added once it is up.
+    subprocess.run(["xauth", "-f", cookies, "add", ":" + number, ".", "0123456789abcdef" * 2],
+                   check=True, timeout=30, capture_output=True)
+    return ":" + number, cookies
+
+
 def expect_one_line(desk, what, env):
     out = subprocess.run([desk.program_file], env=env, capture_output=True, timeout=60)
     lines = out.stderr.decode(errors="replace").splitlines()
@@ -244,22 +264,10 @@ def failed_starts_say_only_the_program_s_own_line(desk):
     before = desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns
 
     # A server that wants a cookie the program does not have.
-    cookies = os.path.join(desk.dir, "server.auth")
-    subprocess.run(["xauth", "-f", cookies, "add", ":0", ".", "0123456789abcdef" * 2],
-                   check=True, timeout=30, capture_output=True)
-    read_fd, write_fd = os.pipe()
-    locked = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-auth", cookies,
-                               "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
-                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    desk.processes.append(locked)
-    os.close(write_fd)
-    with os.fdopen(read_fd) as pipe:
-        number = pipe.readline().strip()
-    expect(number, "the server with a cookie did not start")
+    display, _ = start_server_with_cookie(desk)
     empty = os.path.join(desk.dir, "client.auth")
     open(empty, "wb").close()
-    expect_one_line(desk, "no authorisation", dict(desk.env, DISPLAY=":" + number,
-                                                    XAUTHORITY=empty))
+    expect_one_line(desk, "no authorisation", dict(desk.env, DISPLAY=display, XAUTHORITY=empty))
 
     # The server torn away in the middle of the opening.
     proxy = CuttingProxy(desk.display)
@@ -284,6 +292,51 @@ def failed_starts_say_only_the_program_s_own_line(desk):
 
     expect((desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns) == before,
            "the settings file changed")
+
+
+# (what, whether the server wants a cookie, the descriptors the program may
+# have (ulimit -n), what it must say: None where the face shows)
+DESCRIPTOR_ROWS = (
+    ("a server without a cookie, 4 descriptors", False, 4, None),
+    ("a server with a cookie, 5 descriptors", True, 5, None),
+    ("a server with a cookie, 4 descriptors", True, 4, "Too many open files"),
+)
+
+
+@case(hosts=("x11",))
+def few_descriptors_open_the_display_or_say_so(desk):
+    """Started with few descriptors (ulimit -n), the program opens the display
+    wherever the connection has the ones it needs (its socket, and for a
+    moment the cookie's file); where it has not, it says that is what
+    failed."""
+    with_cookie, cookies = start_server_with_cookie(desk)
+    for what, cookie, limit, said in DESCRIPTOR_ROWS:
+        env = dict(desk.env, DISPLAY=with_cookie, XAUTHORITY=cookies) if cookie else desk.env
+        log = os.path.join(desk.dir, f"descriptors-{limit}-{int(cookie)}.log")
+        with open(log, "wb") as out:
+            process = subprocess.Popen(
+                [desk.program_file], env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=out,
+                preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (limit, limit)))
+        desk.processes.append(process)
+        if said is None:
+            def face_or_end():
+                found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=env,
+                                       capture_output=True, timeout=30).returncode == 0
+                return found or process.poll() is not None
+
+            wait_for(face_or_end, 30, f"{what}: the face or the program's end")
+            with open(log, "rb") as f:
+                lines = f.read().decode(errors="replace").splitlines()
+            expect(process.poll() is None, f"{what}: no face, the program ended with "
+                   f"{process.poll()} and said {lines}")
+            process.kill()
+            process.wait(timeout=30)
+        else:
+            code = desk.wait_exit(process, timeout=30)
+            with open(log, "rb") as f:
+                lines = f.read().decode(errors="replace").splitlines()
+            expect(code == 1 and lines and lines[-1].startswith("VorlaneSkellup: ")
+                   and lines[-1].endswith(said), f"{what}: status {code}, said {lines}")
 
 
 # Desktop settings out of range -------------------------------------------------------
@@ -313,9 +366,10 @@ def xft_dpi_beyond_what_desktops_set_is_capped(desk):
 
 # The desktop's double-click ------------------------------------------------------------
 
-# An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) and
-# announces the double-click time and distance of each line read ("TIME
-# DISTANCE"), answering "set WINDOW" when the property is on the server.
+# An XSETTINGS manager: owns _XSETTINGS_S0 (taking it from any other) with
+# a window of its own, or the one given, and announces the double-click
+# time and distance of each line read ("TIME DISTANCE"), answering "set
+# WINDOW" when the property is on the server.
 XSETTINGS_SCRIPT = XLIB_PRELUDE + r"""
 x11.XInternAtom.restype = ctypes.c_ulong
 x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
@@ -324,8 +378,13 @@ x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
 x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
                                    ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.c_void_p]
 display = x11.XOpenDisplay(None)
-window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+root = x11.XDefaultRootWindow(display)
+# Any client may name another's window the owner.
+window = (int(sys.argv[1]) if len(sys.argv) > 1
+          else x11.XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0))
 settings = x11.XInternAtom(display, b"_XSETTINGS_SETTINGS", 0)
 serial = 0
 
@@ -348,16 +407,23 @@ for line in sys.stdin:
     data = struct.pack("<B3xII", 0, serial, 4) + data
     x11.XChangeProperty(display, window, settings, settings, 8, 0, data, len(data))
     if serial == 1:
-        x11.XSetSelectionOwner(display, x11.XInternAtom(display, b"_XSETTINGS_S0", 0), window, 0)
+        selection = x11.XInternAtom(display, b"_XSETTINGS_S0", 0)
+        x11.XSetSelectionOwner(display, selection, window, 0)
+        # As a manager that takes the selection tells the root's listeners.
+        event = (ctypes.c_long * 24)()
+        struct.pack_into("iLiPLLilLL", event, 0, 33, 0, 0, 0, root,
+                         x11.XInternAtom(display, b"MANAGER", 0), 32, 0, selection, window)
+        x11.XSendEvent(display, root, 0, 1 << 17, event)  # StructureNotifyMask
     x11.XSync(display, 0)
     print("set", window, flush=True)
 """
 
 
 class SettingsManager:
-    def __init__(self, desk, time, distance):
-        self.process = subprocess.Popen([sys.executable, "-c", XSETTINGS_SCRIPT], env=desk.env,
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    def __init__(self, desk, time, distance, owner=None):
+        self.process = subprocess.Popen(
+            [sys.executable, "-c", XSETTINGS_SCRIPT, *([str(owner)] if owner else [])],
+            env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         desk.processes.append(self.process)
         self.set(time, distance)
 
@@ -387,10 +453,16 @@ def survives_two_clicks_then_saves(desk, process, window, first, second, what):
     """Two clicks that must not make a double-click: the program goes on, so
     a drag after them moves the face, and a double-click saves where it went."""
     click_twice(desk, first, second)
-    # Well away from both clicks, so that the drag's press starts anew.
-    at = (START[0] + ON_FACE[0] - 40, START[1] + ON_FACE[1] - 20)
+    goes_on_then_saves(desk, process, window, START, what)
+
+
+def goes_on_then_saves(desk, process, window, origin, what):
+    """The program goes on with its window at origin: a drag moves the face,
+    and a double-click saves where it went."""
+    # Well away from the presses before, so that the drag's press starts anew.
+    at = (origin[0] + ON_FACE[0] - 40, origin[1] + ON_FACE[1] - 20)
     drag_by(desk, at, (50, 30))
-    where = (START[0] + 50, START[1] + 30)
+    where = (origin[0] + 50, origin[1] + 30)
     try:
         desk.wait_geometry(window, (*where, FACE_W, FACE_H))
     except CaseFailed as failure:
@@ -450,3 +522,54 @@ def double_click_follows_the_desktop_setting(desk):
     code = desk.wait_exit(process, timeout=15)
     expect(code == 0, f"the program ended with {code}")
     expect_saved(desk, CONTENT, START)
+
+
+def closes_on_a_wide_double_click(desk, process, what):
+    """A double-click 30 pixels wide, which the desktop's distance of 40
+    allows and Windows' 4 x 4 rectangle does not, closes the face."""
+    face = (START[0] + ON_FACE[0], START[1] + ON_FACE[1])
+    click_twice(desk, face, (face[0] + 30, face[1]))
+    try:
+        code = desk.wait_exit(process, timeout=15)
+    except CaseFailed as failure:
+        raise CaseFailed(f"{what}: {failure}") from None
+    expect(code == 0, f"{what}: the program ended with {code}")
+    expect_saved(desk, CONTENT, START)
+
+
+@case(hosts=("x11",))
+def double_click_follows_a_settings_manager_that_comes_later(desk):
+    """A settings manager that comes up after the face, or comes back after
+    a gap with none, counts from then on. One that names the face window its
+    own before it is ignored: the face still takes its presses."""
+    set_ini(desk, CONTENT)
+    process, window = start_at(desk, START, what="before any manager")
+    SettingsManager(desk, 3000, 40, owner=window)
+    manager = SettingsManager(desk, 3000, 40)
+    closes_on_a_wide_double_click(desk, process, "a manager came up after the face")
+    # The desktop said 0 pixels, then its manager ended; a new one says 40.
+    set_ini(desk, CONTENT)
+    manager.set(3000, 0)
+    process, _ = start_at(desk, START, what="0 pixels")
+    manager.process.kill()
+    manager.process.wait(timeout=30)
+    wait_for(lambda: desk.x("xwininfo", "-id", manager.window, check=False).returncode != 0, 10,
+             "the manager's window to go")
+    SettingsManager(desk, 3000, 40)
+    closes_on_a_wide_double_click(desk, process, "a manager came back after a gap")
+
+
+@case(hosts=("x11",))
+def press_at_the_same_spot_of_the_face_after_a_drag_is_no_double_click(desk):
+    """A drag, then a press at the same spot of the face, moved with it: the
+    two presses are far apart on the screen, so they make no double-click,
+    however soon the second comes (the desktop allows 5 s here)."""
+    SettingsManager(desk, 5000, 4)
+    set_ini(desk, CONTENT)
+    process, window = start_at(desk, START)
+    face = (START[0] + ON_FACE[0], START[1] + ON_FACE[1])
+    moved = (START[0] + 60, START[1] + 40)
+    drag_by(desk, face, (60, 40))
+    desk.wait_geometry(window, (*moved, FACE_W, FACE_H))
+    desk.xdotool("mousemove", face[0] + 60, face[1] + 40, "click", 1)
+    goes_on_then_saves(desk, process, window, moved, "after the press")

@@ -1,9 +1,11 @@
 """Start-up, the settings file and the single instance, on the real program."""
 
 import os
+import subprocess
+import sys
 
-from rig import (FACE_H, FACE_W, TPP, case, double_click_and_wait, expect, ini_text,
-                 saved_text, wrong_face_pixels, ON_FACE)
+from rig import (FACE_H, FACE_W, TPP, XLIB_PRELUDE, case, double_click_and_wait, expect,
+                 ini_text, saved_text, wait_for, wrong_face_pixels, ON_FACE)
 
 
 @case(openbox=True)
@@ -64,6 +66,79 @@ def second_start_ends_at_once(desk):
     after = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
     expect(before == after, f"settings file changed: {before} -> {after}")
     double_click_and_wait(desk, first, window)
+
+
+# The window that holds the program's claim of the display: "owner" prints
+# it (0 for none); "take" destroys it and claims the display for itself in
+# one server grab, as a copy started at that moment would, prints "taken"
+# and holds the claim until its input ends.
+CLAIM_SCRIPT = XLIB_PRELUDE + r"""
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                   ctypes.c_ulong]
+for name in ("XGrabServer", "XUngrabServer"):
+    getattr(x11, name).argtypes = [ctypes.c_void_p]
+x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+display = x11.XOpenDisplay(None)
+claim = x11.XInternAtom(display, b"VorlaneSkellup.fMouseWatch", 0)
+if sys.argv[1] == "owner":
+    print(x11.XGetSelectionOwner(display, claim))
+    sys.exit(0)
+window = x11.XCreateSimpleWindow(display, x11.XDefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0)
+x11.XGrabServer(display)
+x11.XDestroyWindow(display, x11.XGetSelectionOwner(display, claim))
+x11.XSetSelectionOwner(display, claim, window, 0)
+x11.XUngrabServer(display)
+x11.XSync(display, 0)
+print("taken", flush=True)
+sys.stdin.read()
+"""
+
+
+def claim_owner(desk):
+    out = subprocess.run([sys.executable, "-c", CLAIM_SCRIPT, "owner"], env=desk.env,
+                         capture_output=True, text=True, timeout=30, check=True)
+    return int(out.stdout)
+
+
+@case(hosts=("x11",))
+def claim_window_destroyed_from_outside(desk):
+    """Another client destroys the unseen window that holds the running
+    copy's claim of the display: the copy claims it again, so a second
+    start still ends at once; where a copy started meanwhile holds the claim,
+    the first one ends without saving."""
+    desk.write_ini(ini_text(750, 1500))
+    first = desk.start()
+    window = desk.wait_window()
+    desk.wait_geometry(window, (100, 50, FACE_W, FACE_H))
+    destroyed = claim_owner(desk)
+    expect(destroyed != 0, "nobody holds the claim of the display")
+    desk.xdotool("windowclose", destroyed)
+    wait_for(lambda: claim_owner(desk) not in (0, destroyed), 10, "the claim made again")
+    second = desk.start()
+    code = desk.wait_exit(second, timeout=20)
+    expect(code == 0, f"the second copy ended with {code}")
+    expect(desk.windows() == [window] and first.poll() is None,
+           f"windows now: {desk.windows()}; the first copy: {first.poll()}")
+
+    before = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
+    other = subprocess.Popen([sys.executable, "-c", CLAIM_SCRIPT, "take"], env=desk.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    desk.processes.append(other)
+    expect(other.stdout.readline().strip() == "taken", "the claim was not taken")
+    code = desk.wait_exit(first, timeout=15)
+    expect(code == 0, f"the first copy ended with {code}")
+    after = (desk.read_ini(), os.stat(desk.ini_unix).st_mtime_ns)
+    expect(before == after, f"settings file changed: {before} -> {after}")
+    other.stdin.close()
+    other.wait(timeout=30)
+    process = desk.start()
+    window = desk.wait_window()
+    double_click_and_wait(desk, process, window)
 
 
 @case(hosts=("wine",))

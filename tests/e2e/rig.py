@@ -726,6 +726,8 @@ MANAGERS = {
     "openbox": (["openbox", "--sm-disable"], False),
     "xfwm4": (["xfwm4", "--compositor=off", "--sm-client-disable"], True),
     "metacity": (["metacity", "--replace", "--sm-disable"], True),
+    # MATE's manager with its compositor, which draws shadows.
+    "marco": (["marco", "--replace", "--sm-disable", "--composite"], True),
     "fluxbox": (["fluxbox"], False),
     "mutter": (["mutter", "--x11", "--replace", "--sm-disable"], True),
     "kwin_x11": (["kwin_x11", "--replace"], True),
@@ -733,8 +735,8 @@ MANAGERS = {
     "awesome": (["awesome"], False),
     "icewm": (["icewm"], False),
 }
-CI_MANAGERS = ("openbox", "xfwm4", "metacity")
-KEEP_ON_SCREEN = {"metacity", "mutter", "kwin_x11"}
+CI_MANAGERS = ("openbox", "xfwm4", "metacity", "marco")
+KEEP_ON_SCREEN = {"metacity", "marco", "mutter", "kwin_x11"}
 MANAGED = tuple(f"x11-{name}" for name in CI_MANAGERS)  # their variants
 
 # Where each case runs: the Windows program under Wine, the Linux program

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -35,6 +37,7 @@ const char* const kAtomNames[kAtomCount] = {
     "_NET_WM_STATE_SKIP_PAGER",
     "_NET_WM_WINDOW_TYPE",
     "_NET_WM_WINDOW_TYPE_UTILITY",
+    "_NET_WM_WINDOW_OPACITY",
     "WM_S0",  // the default screen's number goes in its place
     "_NET_SUPPORTING_WM_CHECK",
     "_MOTIF_WM_HINTS",
@@ -58,11 +61,33 @@ int NoteError(::Display*, XErrorEvent* error) {
 // Standard error while the display is being opened, kept aside; -1 else.
 int heldErrors = -1;
 
+// Why the display could not be opened where that was the system's want of
+// descriptors (EMFILE, ENFILE); 0 else.
+int openError = 0;
+
 void RestoreErrors() {
   if (heldErrors < 0) return;
   dup2(heldErrors, STDERR_FILENO);
   close(heldErrors);
   heldErrors = -1;
+}
+
+// How many descriptors are free, up to three, counted by opening them;
+// where fewer, lacking is EMFILE or ENFILE if that was why (0 else).
+int FreeDescriptors(int& lacking) {
+  int opened[3];
+  int count = 0;
+  lacking = 0;
+  while (count < 3) {
+    opened[count] = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (opened[count] < 0) {
+      if (errno == EMFILE || errno == ENFILE) lacking = errno;
+      break;
+    }
+    ++count;
+  }
+  for (int i = 0; i < count; ++i) close(opened[i]);
+  return count;
 }
 
 // The connection is gone (the server ended): the program ends with it,
@@ -96,27 +121,38 @@ int ConnectionLost(::Display*) {
 }  // namespace
 
 void SayNoDisplay() {
-  std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\"\n", XDisplayName(nullptr));
+  if (openError != 0) {
+    std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\": %s\n", XDisplayName(nullptr),
+                 std::strerror(openError));
+  } else {
+    std::fprintf(stderr, "VorlaneSkellup: cannot open display \"%s\"\n", XDisplayName(nullptr));
+  }
 }
 
 std::unique_ptr<Connection> Connection::Open() {
   // Before the connection: the server may go away while it is opened.
   XSetErrorHandler(NoteError);
   XSetIOErrorHandler(ConnectionLost);
-  // libxcb writes a server's refusal (authorisation, too many clients)
-  // straight to standard error: it goes nowhere while the display opens,
-  // and the program says why it ends itself.
-  heldErrors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-  if (heldErrors >= 0) {
+  // Opening takes a descriptor for the connection and, for a moment, one
+  // to read the server's cookie (XAUTHORITY). libxcb writes a server's
+  // refusal (authorisation, too many clients) straight to standard error:
+  // where a third descriptor is free for a copy of it, it goes nowhere
+  // while the display opens, and the program says why it ends itself.
+  int lacking = 0;
+  const int spare = FreeDescriptors(lacking);
+  if (spare == 3) {
+    heldErrors = fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (nowhere >= 0) {
-      dup2(nowhere, STDERR_FILENO);
-      close(nowhere);
-    }
+    if (heldErrors >= 0 && nowhere >= 0) dup2(nowhere, STDERR_FILENO);
+    if (nowhere >= 0) close(nowhere);
   }
   ::Display* display = XOpenDisplay(nullptr);
   RestoreErrors();
-  if (display == nullptr) return nullptr;
+  if (display == nullptr) {
+    // Without the two it needs, that is what failed, not the display.
+    if (spare < 2) openError = lacking;
+    return nullptr;
+  }
   return std::unique_ptr<Connection>(new Connection(display));
 }
 

@@ -23,6 +23,7 @@ enum AtomName {
   kNetWmStateSkipPager,
   kNetWmWindowType,
   kNetWmWindowTypeUtility,
+  kNetWmWindowOpacity,
   kWmScreenSelection,  // WM_S<screen>, owned by the window manager
   kNetSupportingWmCheck,
   kMotifWmHints,

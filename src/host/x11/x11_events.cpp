@@ -77,6 +77,9 @@ void X11Window::OnEvent(const XEvent& event) {
     case VisibilityNotify:
       OnVisibility(event.xvisibility);
       break;
+    case MapNotify:
+      OnMapped();
+      break;
     case ClientMessage:
       OnClientMessage(event.xclient);
       break;

@@ -12,7 +12,8 @@
 namespace x11 {
 
 X11Host::X11Host(Connection& connection) : connection_(connection) {
-  prevInstance_ = AnotherCopyRuns(connection_);
+  claim_ = ClaimDisplay(connection_);
+  prevInstance_ = claim_ == None;
   twipsPerPixel_ = connection_.TwipsPerPixel();
   // Asked once: both the folder and the name come from it.
   host::Attempt([&] { modulePath_ = ModulePath(); });
@@ -74,7 +75,7 @@ int X11Host::Run() {
   // Nothing to wait for when no window came up.
   if (FirstWindow() == nullptr) return host::kNoWindowStatus;
   // Asked once the window is on its way, so that the start waits for none of it.
-  WatchDesktopSettings();
+  FollowDesktopSettings();
   for (;;) WaitAndDispatch();
 }
 
@@ -103,10 +104,11 @@ void X11Host::WaitAndDispatch() {
 }
 
 void X11Host::Dispatch(XEvent& event) {
-  if (settingsOwner_ != None && event.xany.window == settingsOwner_) {
-    OnDesktopSettings(event);
+  if (claim_ != None && event.type == DestroyNotify && event.xdestroywindow.window == claim_) {
+    OnClaimDestroyed();
     return;
   }
+  if (OnDesktopSettings(event)) return;
   for (const auto& window : windows_) {
     if (window->OnManagerEvent(event)) return;
   }
@@ -128,6 +130,15 @@ void X11Host::Dispatch(XEvent& event) {
     reply.xselection.time = request.time;
     XSendEvent(connection_.display(), request.requestor, False, NoEventMask, &reply);
   }
+}
+
+// Another client destroyed the window that holds the claim, and with it the
+// claim: it is made again. A copy that started in between holds it now and
+// shows a face of its own, so this one ends, without saving, as when its
+// window is destroyed.
+void X11Host::OnClaimDestroyed() {
+  claim_ = ClaimDisplay(connection_);
+  if (claim_ == None) Quit(0);
 }
 
 }  // namespace x11

@@ -15,9 +15,10 @@
 
 namespace x11 {
 
-// True when another copy runs on this display (x11_instance.cpp). This copy
-// otherwise claims the display until it ends.
-bool AnotherCopyRuns(Connection& connection);
+// Claims the display for this copy until it ends (x11_instance.cpp): the
+// window that holds the claim, which hears of its own destruction; None
+// when another copy holds it.
+::Window ClaimDisplay(Connection& connection);
 
 class X11Host final : public host::Host {
  public:
@@ -65,12 +66,16 @@ class X11Host final : public host::Host {
 
  private:
   void Dispatch(XEvent& event);
+  void OnClaimDestroyed();
+  void FollowDesktopSettings();
   void WatchDesktopSettings();
   void ReadDesktopSettings();
-  void OnDesktopSettings(const XEvent& event);
+  // Whether the event was the desktop settings' own.
+  bool OnDesktopSettings(const XEvent& event);
 
   Connection& connection_;
   bool prevInstance_ = false;
+  ::Window claim_ = None;  // this copy's claim of the display
   double twipsPerPixel_ = 15;
   host::Text modulePath_;  // empty if unknown
   ProfileWrites writes_;
@@ -78,7 +83,9 @@ class X11Host final : public host::Host {
   DoubleClickRule doubleClick_ = DoubleClickRule::Windows();
   std::optional<win::POINT> screenOrigin_;
   ::Window settingsOwner_ = None;  // the XSETTINGS manager's window
+  ::Atom settingsSelection_ = None;
   ::Atom settingsProperty_ = None;
+  ::Atom managerMessage_ = None;         // MANAGER, which a new manager sends to the root
   std::unique_ptr<PointerRoute> route_;  // only in a Wayland session that has one
 };
 

@@ -1,5 +1,6 @@
 // The face window's stacking and shape: kept above other windows, by the
 // window manager or by raising itself, and cut to the face's outline.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/shape.h>
 
@@ -58,6 +59,19 @@ void X11Window::RaiseAbove() {
 void X11Window::OnVisibility(const XVisibilityEvent& visibility) {
   if (visibility.state == VisibilityUnobscured || !above_) return;
   if (!connection_.WindowManagerRuns()) RaiseAbove();
+}
+
+// A compositor that took the window in before it was shaped (marco's) may
+// shadow it as a rectangle: it learns of the shape only from a change made
+// once it manages the window, which it does before mapping it, and weighs
+// the shadow again only when the window's opacity is set. Both are told
+// anew at each map; the shape and the opacity stay what they were.
+void X11Window::OnMapped() {
+  if (!connection_.hasShape()) return;
+  XShapeCombineShape(display_, id_, ShapeBounding, 0, 0, id_, ShapeBounding, ShapeSet);
+  const long opaque = 0xffffffff;
+  XChangeProperty(display_, id_, connection_.atom(kNetWmWindowOpacity), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&opaque), 1);
 }
 
 bool X11Window::SetShape(const Rectangles& rectangles) {

@@ -91,6 +91,7 @@ class X11Window final : public host::Canvas {
   // Stacking and shape (x11_stacking.cpp).
   void RaiseAbove();
   void OnVisibility(const XVisibilityEvent& visibility);
+  void OnMapped();
   // Under XWayland the input shape is set again on the tick after a put.
   void ShapeInputAgain();
 

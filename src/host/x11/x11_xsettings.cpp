@@ -1,7 +1,8 @@
 // The desktop's double-click time and distance, as its XSETTINGS manager
 // (XFCE's, GNOME's, MATE's, Cinnamon's) announces them to GTK and Qt
 // programs: a property of the window that owns _XSETTINGS_S<screen>. Read
-// when the event loop starts and again whenever the manager changes it.
+// when the event loop starts, again whenever the manager changes it, and
+// from each manager that comes up later.
 #include <X11/Xlib.h>
 
 #include <cstdio>
@@ -18,23 +19,37 @@ constexpr long kLongestSettings = 256 * 1024 / 4;  // in 32-bit units
 
 }  // namespace
 
-void X11Host::WatchDesktopSettings() {
-  settingsOwner_ = None;
+void X11Host::FollowDesktopSettings() {
   ::Display* display = connection_.display();
   char selection[32];
   std::snprintf(selection, sizeof selection, "_XSETTINGS_S%d", connection_.screen());
   char property[] = "_XSETTINGS_SETTINGS";
-  char* names[] = {selection, property};
-  ::Atom atoms[2] = {None, None};
-  // Where no manager ever ran, the names are not even atoms.
-  XInternAtoms(display, names, 2, True, atoms);
-  if (atoms[0] == None || atoms[1] == None) return;
-  const ::Window owner = XGetSelectionOwner(display, atoms[0]);
-  if (owner == None) return;
+  char manager[] = "MANAGER";
+  char* names[] = {selection, property, manager};
+  ::Atom atoms[3] = {None, None, None};
+  // Made atoms even where no manager ran yet: one may start later.
+  XInternAtoms(display, names, 3, False, atoms);
+  settingsSelection_ = atoms[0];
+  settingsProperty_ = atoms[1];
+  managerMessage_ = atoms[2];
+  // A manager that takes the selection tells the root's StructureNotify
+  // listeners; selected before the owner is asked, so that none is missed.
+  XSelectInput(display, connection_.root(), StructureNotifyMask);
+  WatchDesktopSettings();
+}
+
+void X11Host::WatchDesktopSettings() {
+  settingsOwner_ = None;
+  ::Display* display = connection_.display();
+  const ::Window owner = XGetSelectionOwner(display, settingsSelection_);
+  // Any client may name any window the owner: one of the program's own is
+  // not watched, as that would take its events and change its event mask.
+  if (owner == None || owner == claim_ || Find(static_cast<win::WindowHandle>(owner)) != nullptr) {
+    return;
+  }
   // Watched before it is read, so that no change is missed.
   XSelectInput(display, owner, PropertyChangeMask | StructureNotifyMask);
   settingsOwner_ = owner;
-  settingsProperty_ = atoms[1];
   ReadDesktopSettings();
 }
 
@@ -55,14 +70,27 @@ void X11Host::ReadDesktopSettings() {
   doubleClick_ = DoubleClickRule::Desktop(desktop);
 }
 
-void X11Host::OnDesktopSettings(const XEvent& event) {
-  if (event.type == PropertyNotify && event.xproperty.atom == settingsProperty_) {
-    ReadDesktopSettings();
-  } else if (event.type == DestroyNotify) {
-    // The manager is gone; one that replaced it is watched in its place.
-    // Without one, the settings stay what the desktop last said.
-    WatchDesktopSettings();
+bool X11Host::OnDesktopSettings(const XEvent& event) {
+  if (settingsOwner_ != None && event.xany.window == settingsOwner_) {
+    if (event.type == PropertyNotify && event.xproperty.atom == settingsProperty_) {
+      ReadDesktopSettings();
+    } else if (event.type == DestroyNotify) {
+      // The manager is gone; one that replaced it is watched in its place.
+      // Without one, the settings stay what the desktop last said, until a
+      // manager comes again.
+      WatchDesktopSettings();
+    }
+    return true;
   }
+  // A manager came up. The owner is asked of the server, not taken from
+  // the message, which any client may send.
+  if (event.type == ClientMessage && event.xclient.window == connection_.root() &&
+      event.xclient.message_type == managerMessage_ && event.xclient.format == 32 &&
+      static_cast<::Atom>(event.xclient.data.l[1]) == settingsSelection_) {
+    WatchDesktopSettings();
+    return true;
+  }
+  return false;
 }
 
 }  // namespace x11
