@@ -104,9 +104,13 @@ def outline_mismatches(shot, left, top, face):
 @case(openbox=True)
 def outline_shows_the_window_beneath_exactly_outside_the_face(desk):
     """Over the window's rectangle: the picture where it is not black, the backdrop elsewhere."""
+    expect_outline_over_backdrop(desk, *start_at_start(desk))
+
+
+def expect_outline_over_backdrop(desk, process, window):
+    """The started face over a backdrop shows exactly its outline; then it is closed."""
     face = load_face()
     expect(all(BACKDROP not in row for row in face), "the backdrop colour is in the picture")
-    process, window = start_at_start(desk)
     # Wider than the face window on every side: the white root must show nowhere.
     show_backdrop(desk, START[0] - 20, START[1] - 20, FACE_W + 40, FACE_H + 40)
     desk.xdotool("windowraise", window)

@@ -278,14 +278,17 @@ class Desk:
         return Image.from_ppm(out.stdout, os.path.join(self.dir, name + ".png"),
                               (0, 0) if box is None else box[:2])
 
-    def wait_picture(self, wrong, what, name="screen", box=None, timeout=10, interval=0.05):
-        """Takes screenshots until wrong(picture) finds nothing wrong in one:
-        every case that reads pixels waits for the picture this way. wrong
-        gives a list of what differs; the failure quotes its first items."""
+    def wait_picture(self, wrong, what, name="screen", box=None, timeout=10, interval=0.05,
+                     shoot=None):
+        """Takes screenshots (shoot's, the desk's own without one) until
+        wrong(picture) finds nothing wrong in one: every case that reads
+        pixels waits for the picture this way. wrong gives a list of what
+        differs; the failure quotes its first items."""
         last = {}
+        shoot = shoot or self.screenshot
 
         def right():
-            last["shot"] = self.screenshot(name, box)
+            last["shot"] = shoot(name, box)
             last["wrong"] = wrong(last["shot"])
             return not last["wrong"]
 

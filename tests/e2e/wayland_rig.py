@@ -92,12 +92,14 @@ class NativeWindow:
     """native_window.py: a maximized GTK window on the compositor itself,
     which tells each pointer position it is sent."""
 
-    def __init__(self, desk):
+    def __init__(self, desk, colour=None):
         env = dict(desk.env, GDK_BACKEND="wayland")
         env.pop("DISPLAY", None)
-        self.log = open(os.path.join(desk.dir, "native-window.log"), "wb")
-        self.process = subprocess.Popen([SYSTEM_PYTHON, os.path.join(rig.HERE, "native_window.py")],
-                                        env=env, stdout=subprocess.PIPE, stderr=self.log)
+        self.log = open(os.path.join(desk.dir, "native-window.log"), "ab")
+        colour = [] if colour is None else ["%02x%02x%02x" % colour]
+        self.process = subprocess.Popen([SYSTEM_PYTHON, os.path.join(rig.HERE, "native_window.py"),
+                                         *colour], env=env, stdin=subprocess.PIPE,
+                                        stdout=subprocess.PIPE, stderr=self.log)
         desk.natives.append(self)
         self.lines = []
         self.lock = threading.Lock()
@@ -119,6 +121,19 @@ class NativeWindow:
 
     def pointer_reports(self):
         return sum(line.startswith("pointer") for line in self.said())
+
+    def presses(self):
+        """The left button's presses it got, in its own pixels."""
+        return [tuple(map(int, line.split()[1:])) for line in self.said()
+                if line.startswith("button ")]
+
+    def fill(self, colour):
+        """Fills it with colour (r, g, b), and waits until that is drawn."""
+        hex_colour = "%02x%02x%02x" % colour
+        self.process.stdin.write(f"colour {hex_colour}\n".encode())
+        self.process.stdin.flush()
+        wait_for(lambda: f"coloured {hex_colour}" in self.said(), 10,
+                 "the native window to take its new colour")
 
     def close(self):
         if self.process.poll() is None:
@@ -142,6 +157,7 @@ class WaylandDesk(X11Desk):
         self.runtime = None
         self.mover = None
         self.face_window = None
+        self.screenshots = None
         self.natives = []
         try:
             super().__init__(name, exe, work, width=WIDTH, height=HEIGHT)
@@ -232,6 +248,9 @@ class WaylandDesk(X11Desk):
     def leave_overview(self):
         """Whatever keeps the pointer from reaching X windows at the start."""
 
+    def leave_overview_for_good(self):
+        """Whatever hides the windows at the start, gone for the rest."""
+
     def point_at_x_window(self, x, y, timeout=30):
         """Moves the pointer onto an X window at (x, y), and waits until
         XWayland reports it there. (Where XWayland is scaled, it sees only
@@ -250,8 +269,8 @@ class WaylandDesk(X11Desk):
                 raise CaseFailed(f"XWayland never saw the pointer at ({x}, {y}): it reports "
                                  f"{self.x_pointer()}")
 
-    def open_native_window(self):
-        return NativeWindow(self)
+    def open_native_window(self, colour=None):
+        return NativeWindow(self, colour)
 
     # Pictures -----------------------------------------------------------------
 
@@ -275,6 +294,43 @@ class WaylandDesk(X11Desk):
         if out.returncode != 0:
             raise CaseFailed(f"no screenshot: {out.stderr.decode(errors='replace')[-300:]}")
         return Image.from_ppm(out.stdout, os.path.join(self.dir, name + ".png"), (left, top))
+
+    def seen(self, name, box):
+        """A box (left, top, width, height) of the screen as the compositor
+        shows it (compositor_shot.py), addressed in screen coordinates."""
+        path = os.path.join(self.dir, name + ".ppm")
+        out = subprocess.run([*self.shot_command(), os.path.join(rig.HERE, "compositor_shot.py"),
+                              self.compositor, *map(str, box), path], env=self.env,
+                             capture_output=True, timeout=60)
+        if out.returncode != 0:
+            raise CaseFailed(f"the compositor gave no screenshot: "
+                             f"{out.stderr.decode(errors='replace')[-300:]}")
+        with open(path, "rb") as f:
+            return Image.from_ppm(f.read(), os.path.join(self.dir, name + ".png"), box[:2])
+
+    def shot_command(self):
+        return [SYSTEM_PYTHON]
+
+    def version(self):
+        """The compositor's version, as numbers: (6, 3, 6)."""
+        command = self.version_command()
+        out = subprocess.run(command, capture_output=True, text=True, timeout=60)
+        found = re.search(r"([0-9]+(?:\.[0-9]+)*)\s*$", out.stdout.strip())
+        if not found:
+            raise CaseFailed(f"{command} said {out.stdout!r}")
+        return tuple(int(n) for n in found.group(1).split("."))
+
+    def gives_screenshots(self):
+        """Whether the compositor answers for screenshots at all (KWin 6
+        without /dev/dri cancels every one, or offers none)."""
+        if self.screenshots is None:
+            try:
+                self.seen("probe", (0, 0, 1, 1))
+                self.screenshots = True
+            except CaseFailed as failure:
+                self.screenshots = False
+                self.no_screenshots = str(failure)
+        return self.screenshots
 
     def said(self, start=-1):
         """What a start of the program wrote to its standard output and error."""
@@ -338,16 +394,46 @@ exec sleep infinity
 """
 
 
+# Tells the windows KWin stacks, bottom first, one line each, on KWin's
+# output (print), which the rig reads from the compositor's log.
+WINDOWS_SCRIPT = r"""
+var windows = workspace.stackingOrder;
+if (!windows) {  // KWin 5: each window knows its place
+    var all = workspace.clientList();
+    windows = [];
+    for (var j = 0; j < all.length; ++j) windows.push(all[j]);
+    windows.sort(function (a, b) { return a.stackingOrder - b.stackingOrder; });
+}
+for (var i = 0; i < windows.length; ++i) {
+    var w = windows[i];
+    var g = w.frameGeometry || w.geometry;
+    print(["MARK", w.caption, w.resourceClass, w.keepAbove,
+           w.alpha !== undefined ? w.alpha : w.hasAlpha, w.shape !== undefined ? w.shape : w.shaped,
+           g.x, g.y, g.width, g.height].join("|"));
+}
+print("MARK|end");
+"""
+
+
 class KWinDesk(WaylandDesk):
     desktop = "KDE"
+
+    def version_command(self):
+        return [self.plain_kwin(), "--version"]
 
     def __init__(self, name, exe, work, scale=1):
         self.scale = scale
         super().__init__(name, exe, work)
 
+    compositor = "kwin"
+
     def start_compositor(self, env):
-        env.update(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")  # fake input for any client
+        # Fake input for any client; screenshots for any client of KWin 6.
+        env.update(KWIN_WAYLAND_NO_PERMISSION_CHECKS="1", KWIN_SCREENSHOT_NO_PERMISSION_CHECKS="1",
+                   # The rig's scripts tell it what KWin holds through print().
+                   QT_LOGGING_RULES="kwin_scripting.debug=true;js.debug=true;qml.debug=true")
         kwin = self.plain_kwin()
+        self.allow_screenshots(env)
         scaled = []
         if self.scale != 1:
             with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinrc"), "w") as f:
@@ -360,6 +446,26 @@ class KWinDesk(WaylandDesk):
         env = dict(env, **self.session_env)
         self.mover = Commands([sys.executable, os.path.join(rig.HERE, "kwin_pointer.py")],
                               env, os.path.join(self.dir, "kwin-pointer.log"), "KWin's fake input")
+
+    def allow_screenshots(self, env):
+        """KWin 5 answers ScreenShot2 only to an executable a desktop file
+        names, with the interface listed as restricted: a copy of the
+        interpreter, named so, takes the screenshots."""
+        self.shot_python = os.path.join(self.work, "face-screenshots-python")
+        if not os.path.exists(self.shot_python):
+            partial = f"{self.shot_python}.{os.getpid()}"
+            shutil.copyfile(os.path.realpath(SYSTEM_PYTHON), partial)
+            os.chmod(partial, 0o755)
+            os.replace(partial, self.shot_python)
+        applications = os.path.join(env["XDG_DATA_HOME"], "applications")
+        os.makedirs(applications, exist_ok=True)
+        with open(os.path.join(applications, "face-screenshots.desktop"), "w") as f:
+            f.write("[Desktop Entry]\nType=Application\nName=Face screenshots\n"
+                    f"Exec={self.shot_python}\nNoDisplay=true\n"
+                    "X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2\n")
+
+    def shot_command(self):
+        return [self.shot_python]
 
     def plain_kwin(self):
         """A copy of kwin_wayland without the file capability it is installed
@@ -374,6 +480,45 @@ class KWinDesk(WaylandDesk):
             os.chmod(partial, 0o755)
             os.replace(partial, plain)
         return plain
+
+    def kwin_windows(self):
+        """What KWin itself holds of the windows, bottom first, through a
+        script of the rig's own: dicts of caption, resourceClass,
+        keepAbove, alpha, shape and geometry (x, y, width, height)."""
+        self.queries = getattr(self, "queries", 0) + 1
+        mark = f"face-windows-{os.getpid()}-{self.queries}"
+        path = os.path.join(self.dir, mark + ".js")
+        with open(path, "w") as f:
+            f.write(WINDOWS_SCRIPT.replace("MARK", mark))
+        answer = self.bus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.loadScript",
+                          path, mark)
+        number = re.fullmatch(r"\((-?[0-9]+),\)", answer)
+        if not number or int(number.group(1)) < 0:
+            raise CaseFailed(f"KWin's loadScript answered {answer!r}")
+        for script in (f"/{number.group(1)}", f"/Scripting/Script{number.group(1)}"):
+            out = self.x("gdbus", "call", "--session", "--dest", "org.kde.KWin", "--object-path",
+                         script, "--method", "org.kde.kwin.Script.run", check=False)
+            if out.returncode == 0:
+                break
+        log = os.path.join(self.dir, "compositor.log")
+
+        def told():
+            with open(log, "rb") as f:
+                lines = [line.decode(errors="replace").split(mark + "|", 1)[1]
+                         for line in f if (mark + "|").encode() in line]
+            return lines if lines and lines[-1].startswith("end") else None
+        lines = wait_for(told, 10, "KWin's script to tell the windows")
+        self.bus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.unloadScript", mark)
+        windows = []
+        for line in lines[:-1]:
+            caption, resource, above, alpha, shape, x, y, width, height = line.rstrip().split("|")
+            windows.append({"caption": caption, "resourceClass": resource,
+                            "keepAbove": above == "true",
+                            # None where this KWin's scripts are not told
+                            "alpha": {"true": True, "false": False}.get(alpha),
+                            "shape": {"true": True, "false": False}.get(shape),
+                            "geometry": tuple(round(float(v)) for v in (x, y, width, height))})
+        return windows
 
     def script_loaded(self):
         answer = self.bus("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting.isScriptLoaded",
@@ -396,6 +541,10 @@ exec gnome-shell --headless --wayland --virtual-monitor {width}x{height} --wayla
 
 class GnomeDesk(WaylandDesk):
     desktop = "GNOME"
+    compositor = "gnome"
+
+    def version_command(self):
+        return ["gnome-shell", "--version"]
 
     def __init__(self, name, exe, work, enable_extension):
         self.enable_extension = enable_extension
@@ -419,7 +568,10 @@ class GnomeDesk(WaylandDesk):
             shutil.copytree(extension_files(), os.path.join(env["XDG_DATA_HOME"], "gnome-shell",
                                                             "extensions", UUID),
                             ignore=shutil.ignore_patterns("legacy"))
-        env["FACE_ENABLED_EXTENSIONS"] = f"['{UUID}']" if self.enable_extension else "[]"
+        # The test-only extension that lets the rig take screenshots.
+        install_unsafe_extension(os.path.join(env["XDG_DATA_HOME"], "gnome-shell", "extensions"))
+        enabled = [UUID] if self.enable_extension else []
+        env["FACE_ENABLED_EXTENSIONS"] = str(enabled + [UNSAFE_UUID])
         self.run_session(env, lambda script: [script], GNOME_SESSION.format(
             width=WIDTH, height=HEIGHT, socket=SOCKET))
         self.session_env.update(self.xwayland())
@@ -453,6 +605,27 @@ class GnomeDesk(WaylandDesk):
         # from X windows until Escape.
         self.mover.send("key", 0xFF1B)
 
+    def leave_overview_for_good(self):
+        """Escape until the shell says its overview is not shown (its Eval
+        answers in the unsafe mode the test-only extension sets)."""
+        said = {}
+
+        def left():
+            said["last"] = answer = self.bus(
+                "org.gnome.Shell", "/org/gnome/Shell", "org.gnome.Shell.Eval",
+                "Main.layoutManager._startingUp ? 'starting' : Main.overview.visible")
+            if answer == "(true, 'false')":
+                return True
+            # (An Escape while it starts up leaves GNOME 51 starting up for good.)
+            if answer == "(true, 'true')":
+                self.leave_overview()
+            return False
+        try:
+            wait_for(left, 30, "the shell to leave its overview", interval=0.5)
+        except CaseFailed:
+            raise CaseFailed(f"the shell never left its overview: its Eval answered "
+                             f"{said['last']}") from None
+
     def extension_state(self):
         """The shell's word for the extension's state (gnome-extensions would
         ask the preferences application, which the shell does not need)."""
@@ -470,14 +643,43 @@ EXTENSION_STATES = {1: "ENABLED", 2: "DISABLED", 3: "ERROR", 4: "OUT_OF_DATE", 5
                     6: "INITIALIZED", 99: "UNINSTALLED"}
 
 
+# A test-only extension: the shell in unsafe mode answers its Screenshot
+# interface to any caller. Never for a user's session.
+UNSAFE_UUID = "face-tests-unsafe-mode@e2e.tests"
+UNSAFE_STYLES = {
+    "legacy": "function init() {\n  return {\n"
+              "    enable() { global.context.unsafe_mode = true; },\n"
+              "    disable() { global.context.unsafe_mode = false; },\n  };\n}\n",
+    "module": "import {Extension} from 'resource:///org/gnome/shell/extensions/extension.js';\n"
+              "export default class UnsafeMode extends Extension {\n"
+              "  enable() { global.context.unsafe_mode = true; }\n"
+              "  disable() { global.context.unsafe_mode = false; }\n}\n",
+}
+
+
+def install_unsafe_extension(extensions):
+    folder = os.path.join(extensions, UNSAFE_UUID)
+    os.makedirs(folder, exist_ok=True)
+    major = shell_major()
+    with open(os.path.join(folder, "extension.js"), "w") as f:
+        f.write(UNSAFE_STYLES["legacy" if major < 45 else "module"])
+    with open(os.path.join(folder, "metadata.json"), "w") as f:
+        f.write('{"uuid": "%s", "name": "Unsafe mode for tests", "description": "Tests only",'
+                ' "shell-version": ["%d"]}\n' % (UNSAFE_UUID, major))
+
+
+def shell_major():
+    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
+                         timeout=60)
+    words = out.stdout.split()
+    return int(words[-1].split(".")[0]) if words and words[-1][:1].isdigit() else 0
+
+
 def extension_files():
     """The tree's extension for the shell installed here: before GNOME 45
     shells load extensions of the older style, which the tree keeps in
     legacy/ beside the module-style one."""
-    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
-                         timeout=60)
-    words = out.stdout.split()
-    major = int(words[-1].split(".")[0]) if words and words[-1][:1].isdigit() else 0
+    major = shell_major()
     legacy = os.path.join(EXTENSION_SOURCE, "legacy")
     return legacy if major < 45 and os.path.isdir(legacy) else EXTENSION_SOURCE
 

@@ -101,6 +101,7 @@ void X11Window::TickIfDue(std::int64_t now) {
   if (!ticks_.Due(now)) return;
   if (raiseWanted_) RaiseAbove();
   if (mapChecks_ > 0) CheckMapped(now);
+  if (inputShapeDue_) ShapeInputAgain();
   Raise([&] { events_.TimerTick(); });
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <vector>
 
 #include "x11_window.h"
@@ -90,10 +91,27 @@ bool X11Window::SetShape(const Rectangles& rectangles) {
                      static_cast<unsigned short>(right - left),
                      static_cast<unsigned short>(bottom - top)});
   }
-  return connection_.Succeeds([&] {
+  const bool set = connection_.Succeeds([&] {
     XShapeCombineRectangles(display_, id_, ShapeBounding, 0, 0, shape.data(),
                             static_cast<int>(shape.size()), ShapeSet, Unsorted);
   });
+  if (set && surface_.HasAlpha()) {
+    // The compositor goes by alpha, and takes no shape set after the map:
+    // the outline is in the pixels too, and all of them go out again.
+    surface_.SetOutline(shape.data(), static_cast<int>(shape.size()));
+    Invalidate({0, 0, ClientWidth(), ClientHeight()});
+    inputShape_ = std::move(shape);
+  }
+  return set;
+}
+
+// KWin 6.3 lets presses on the cut-outs through to the window below only
+// when the input shape was set after the window was last drawn: so it goes
+// again on the tick after a put.
+void X11Window::ShapeInputAgain() {
+  inputShapeDue_ = false;
+  XShapeCombineRectangles(display_, id_, ShapeInput, 0, 0, inputShape_.data(),
+                          static_cast<int>(inputShape_.size()), ShapeSet, Unsorted);
 }
 
 }  // namespace x11

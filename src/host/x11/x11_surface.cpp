@@ -11,6 +11,7 @@
 
 #include "failure.h"
 #include "x11_artwork.h"
+#include "x11_pointer_route.h"
 #include "x11_window.h"
 
 namespace x11 {
@@ -38,6 +39,7 @@ Surface::~Surface() {
     if (!imageOwnsPixels_) image_->data = nullptr;  // next_'s pixels are not Xlib's to free
     XDestroyImage(image_);
   }
+  if (colormap_ != None) XFreeColormap(display_, colormap_);
 }
 
 void Surface::Create(const host::WindowSettings& settings, std::int32_t width,
@@ -64,57 +66,115 @@ void Surface::Create(const host::WindowSettings& settings, std::int32_t width,
   nextPixels_.resize(pixels);
 }
 
-void Surface::MakeImage(::Display* display, int screen) {
+void Surface::ChooseVisual(::Display* display, int screen) {
   display_ = display;
   screen_ = screen;
-  Visual* visual = DefaultVisual(display_, screen);
-  const int depth = DefaultDepth(display_, screen);
-  const auto width = static_cast<unsigned>(width_);
-  const auto height = static_cast<unsigned>(height_);
-  // The frame's pixels are the 24-bit visual's own: put as they are.
-  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0,
-                        reinterpret_cast<char*>(nextPixels_.data()), width, height, 32,
-                        static_cast<int>(width * 4));
-  if (image_ != nullptr && depth == 24 && image_->bits_per_pixel == 32 &&
-      visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 && visual->blue_mask == 0xFF) {
-    // In this machine's byte order; Xlib swaps for a server of the other.
-    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  visual_ = DefaultVisual(display_, screen_);
+  depth_ = DefaultDepth(display_, screen_);
+  // Only XWayland needs alpha: X servers of their own, and compositing
+  // managers on them, cut the window to its shape, and their default
+  // visual needs no colour map of its own nor converted pixels (nor can an
+  // 8-bit PseudoColor display have alpha). XWayland names itself by an
+  // extension from version 23 on; before that the session says it is
+  // Wayland's.
+  int opcode = 0;
+  int event = 0;
+  int error = 0;
+  if (XQueryExtension(display_, "XWAYLAND", &opcode, &event, &error) == 0 &&
+      !InWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
     return;
   }
-  // Any other visual: pixels converted one by one into an image of its own.
-  if (image_ != nullptr) {
-    image_->data = nullptr;
-    XDestroyImage(image_);
+  XVisualInfo info{};
+  if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &info) == 0 || info.red_mask != 0xFF0000 ||
+      info.green_mask != 0xFF00 || info.blue_mask != 0xFF) {
+    return;
   }
-  image_ = XCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr, width,
-                        height, 32, 0);
+  colormap_ = XCreateColormap(display_, RootWindow(display_, screen_), info.visual, AllocNone);
+  if (colormap_ == None) return;
+  visual_ = info.visual;
+  depth_ = 32;
+  alpha_ = true;
+}
+
+void Surface::MakeImage() {
+  const auto width = static_cast<unsigned>(width_);
+  const auto height = static_cast<unsigned>(height_);
+  const auto depth = static_cast<unsigned>(depth_);
+  if (!alpha_) {
+    // The frame's pixels are the 24-bit visual's own: put as they are.
+    image_ = XCreateImage(display_, visual_, depth, ZPixmap, 0,
+                          reinterpret_cast<char*>(nextPixels_.data()), width, height, 32,
+                          static_cast<int>(width * 4));
+    if (image_ != nullptr && depth == 24 && image_->bits_per_pixel == 32 &&
+        visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
+        visual_->blue_mask == 0xFF) {
+      // In this machine's byte order; Xlib swaps for a server of the other.
+      image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+      return;
+    }
+    if (image_ != nullptr) {
+      image_->data = nullptr;
+      XDestroyImage(image_);
+    }
+  }
+  // Any other visual: pixels converted one by one into an image of its own.
+  image_ = XCreateImage(display_, visual_, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
   if (image_ == nullptr) host::Fail();
   image_->data =
       static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
   if (image_->data == nullptr) host::Fail();
   imageOwnsPixels_ = true;
-  // Pixels that are colour-map cells (8-bit PseudoColor and the like).
-  if (visual->c_class != TrueColor && visual->c_class != DirectColor) {
-    cells_ = CellsForPicture(display_, screen, imagePixels_.data(), imagePixels_.size());
+  if (alpha_) {
+    if (image_->bits_per_pixel != 32) host::Fail();
+    image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
+  } else if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
+    // Pixels that are colour-map cells (8-bit PseudoColor and the like).
+    cells_ = CellsForPicture(display_, screen_, imagePixels_.data(), imagePixels_.size());
+  }
+}
+
+void Surface::SetOutline(const XRectangle* rectangles, int count) {
+  if (!alpha_) return;
+  outside_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 1);
+  for (int i = 0; i < count; ++i) {
+    const XRectangle& r = rectangles[i];
+    const std::int32_t right = std::min<std::int32_t>(r.x + r.width, width_);
+    const std::int32_t bottom = std::min<std::int32_t>(r.y + r.height, height_);
+    for (std::int32_t y = std::max<std::int32_t>(r.y, 0); y < bottom; ++y) {
+      const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+      for (std::int32_t x = std::max<std::int32_t>(r.x, 0); x < right; ++x) {
+        outside_[row + static_cast<std::size_t>(x)] = 0;
+      }
+    }
+  }
+}
+
+// A box of the next frame in the image's own pixels: with alpha, opaque
+// inside the outline and clear outside it; else the visual's colours.
+void Surface::Convert(const host::PixelBox& box) {
+  for (std::int32_t y = box.top; y < box.bottom; ++y) {
+    const auto row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+    if (alpha_) {
+      auto* out = reinterpret_cast<std::uint32_t*>(image_->data + y * image_->bytes_per_line);
+      for (std::int32_t x = box.left; x < box.right; ++x) {
+        const std::size_t i = row + static_cast<std::size_t>(x);
+        out[x] = !outside_.empty() && outside_[i] != 0 ? 0 : nextPixels_[i] | 0xFF000000U;
+      }
+      continue;
+    }
+    for (std::int32_t x = box.left; x < box.right; ++x) {
+      const std::uint32_t p = nextPixels_[row + static_cast<std::size_t>(x)];
+      XPutPixel(image_, x, y,
+                !cells_.Empty() ? cells_.Pixel(p)
+                                : Channel((p >> 16) & 0xFF, visual_->red_mask) |
+                                      Channel((p >> 8) & 0xFF, visual_->green_mask) |
+                                      Channel(p & 0xFF, visual_->blue_mask));
+    }
   }
 }
 
 void Surface::Put(::Window window, GC gc, const host::PixelBox& box) {
-  if (imageOwnsPixels_) {
-    Visual* visual = DefaultVisual(display_, screen_);
-    for (std::int32_t y = box.top; y < box.bottom; ++y) {
-      for (std::int32_t x = box.left; x < box.right; ++x) {
-        const std::uint32_t p =
-            nextPixels_[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
-                        static_cast<std::size_t>(x)];
-        XPutPixel(image_, x, y,
-                  !cells_.Empty() ? cells_.Pixel(p)
-                                  : Channel((p >> 16) & 0xFF, visual->red_mask) |
-                                        Channel((p >> 8) & 0xFF, visual->green_mask) |
-                                        Channel(p & 0xFF, visual->blue_mask));
-      }
-    }
-  }
+  if (imageOwnsPixels_) Convert(box);
   // Xlib copies a box narrower than the image into its 16 KB output buffer,
   // or, when it does not fit there, into a scratch buffer of the box's size
   // that it keeps as long as the connection: one exposure of the face would
@@ -146,6 +206,7 @@ void X11Window::ShowDrawing() {
 void X11Window::Put(const host::PixelBox& box) {
   if (!mapped_ || box.Empty()) return;
   surface_.Put(id_, gc_, box);
+  if (!inputShape_.empty()) inputShapeDue_ = true;
 }
 
 void X11Window::OnExpose(const XExposeEvent& expose) {

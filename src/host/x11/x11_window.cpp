@@ -57,16 +57,22 @@ void X11Window::Create(const host::WindowSettings& settings) {
   // StructureNotifyMask: a window destroyed by another client is learnt of.
   attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | Button1MotionMask |
                           VisibilityChangeMask | StructureNotifyMask;
+  surface_.ChooseVisual(display_, connection_.screen());
+  unsigned long mask = CWBackPixmap | CWBorderPixel | CWEventMask;
+  if (surface_.ColormapOf() != None) {
+    attributes.colormap = surface_.ColormapOf();
+    mask |= CWColormap;
+  }
   id_ = XCreateWindow(display_, connection_.root(), left_, top_, static_cast<unsigned>(width),
-                      static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
-                      CWBackPixmap | CWBorderPixel | CWEventMask, &attributes);
+                      static_cast<unsigned>(height), 0, surface_.Depth(), InputOutput,
+                      surface_.VisualOf(), mask, &attributes);
   if (id_ == None) host::Fail();
   SetAlive(true);
   WatchForManagers();
   skipTaskbar_ = !settings.showInTaskbar;
   SetProperties(settings);
   gc_ = XCreateGC(display_, id_, 0, nullptr);
-  surface_.MakeImage(display_, connection_.screen());
+  surface_.MakeImage();
   ticks_ = TickGridFor(settings, MonotonicNow());
 }
 

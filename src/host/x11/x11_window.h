@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "canvas.h"
 #include "host.h"
@@ -91,6 +92,8 @@ class X11Window final : public host::Canvas {
   void RaiseAbove();
   void OnVisibility(const XVisibilityEvent& visibility);
   void OnMapped();
+  // Under XWayland the input shape is set again on the tick after a put.
+  void ShapeInputAgain();
 
   // Events (x11_events.cpp).
   template <class Event>
@@ -127,6 +130,8 @@ class X11Window final : public host::Canvas {
   TickGrid ticks_;
   std::int64_t lastRaise_ = 0;
   bool raiseWanted_ = false;
+  std::vector<XRectangle> inputShape_;  // under XWayland: the outline, as last set
+  bool inputShapeDue_ = false;          // set again on the next tick
 };
 
 }  // namespace x11
