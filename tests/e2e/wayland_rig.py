@@ -481,6 +481,9 @@ class GnomeDesk(WaylandDesk):
         line: the cookie's file is new each run, and the display is the
         first free one."""
         def find():
+            if self.session.poll() is not None:
+                raise CaseFailed(f"the shell ended with {self.session.returncode}: see "
+                                 f"{os.path.join(self.dir, 'compositor.log')}")
             for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
                 try:
                     with open(cmdline, "rb") as f:
