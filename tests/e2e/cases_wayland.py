@@ -278,6 +278,11 @@ def eyes_follow_once_the_extension_is_enabled_while_the_program_runs(desk):
                                     f"{(out.stdout + out.stderr).strip()[-300:]}")
     readme(README_ENABLE)
     extension_enabled(desk)
+    # Both are in the user's list: the other one runs, already enabled, once
+    # GNOME is upgraded past 44.
+    listed = desk.x("gsettings", "get", "org.gnome.shell", "enabled-extensions").stdout
+    for uuid in (wayland_rig.UUID, wayland_rig.LEGACY_UUID):
+        expect(f"'{uuid}'" in listed, f"the README's command left {uuid} out: {listed.strip()}")
     follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
     previous = expected_eyes(LEFT, TOP, AWAY_FROM_THE_FACE[-1][1])
     readme(README_DISABLE)
