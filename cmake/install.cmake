@@ -4,11 +4,13 @@
 # zip with a short text on using it. tools/package makes both.
 include(GNUInstallDirs)
 set(FACE_APP_ID org.vorlaneskellup.VorlaneSkellup)
-set(FACE_CONTACT "The Vorlane Skellup developers <developers@vorlaneskellup.org>")
 set(CPACK_PACKAGE_VENDOR "The Vorlane Skellup developers")
+# The project has no published address. A Debian maintainer needs one, so
+# it is on the reserved top-level domain "invalid", which no one can own
+# and no mail reaches.
+set(FACE_CONTACT "The Vorlane Skellup developers <none@vorlaneskellup.invalid>")
 set(CPACK_PACKAGE_CONTACT ${FACE_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "face on the desktop whose eyes follow the mouse pointer")
-set(CPACK_PACKAGE_HOMEPAGE_URL https://vorlaneskellup.org/)
 set(CPACK_OUTPUT_FILE_PREFIX packages)
 
 if(WIN32)

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 

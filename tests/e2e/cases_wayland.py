@@ -4,6 +4,7 @@ native Wayland windows and the desktop by the desktop's own route (a KWin
 script, the program's shell extension). Without a route, they follow over
 X11 windows as they always did."""
 
+import os
 import signal
 import subprocess
 import sys
@@ -69,21 +70,46 @@ def start_face(desk):
     return process, window, eyes_at(desk, window, ON_THE_FACE, "on the face")
 
 
-def needs_route(desk):
-    """On GNOME the route is the shell extension: in the tree, and enabled."""
-    if desk.desktop == "GNOME":
-        expect(desk.extension_in_tree,
-               f"the shell extension is missing from the tree ({wayland_rig.EXTENSION_SOURCE})")
-        # The shell loads extensions while it starts.
-        state = {}
+# What the README tells users to run once: it enables the extension their
+# shell loads, and the other one for the day their GNOME is upgraded.
+README_ENABLE = ("for e in vorlane-skellup vorlane-skellup-legacy; do "
+                 "gnome-extensions enable $e@vorlaneskellup.org; done")
+README_DISABLE = README_ENABLE.replace(" enable ", " disable ")
 
-        def enabled():
-            state["last"] = desk.extension_state()
-            return state["last"] == "ENABLED"
-        try:
-            wait_for(enabled, 30, "the shell extension to be enabled")
-        except CaseFailed:
-            raise CaseFailed(f"the shell extension is {state['last']}, not ENABLED") from None
+
+def needs_extension(desk):
+    expect(desk.extension_installed,
+           f"the shell extension {desk.uuid} is not installed under {desk.share} "
+           f"(FACE_INSTALLED={os.environ.get('FACE_INSTALLED')})")
+
+
+def extension_enabled(desk):
+    """The installed extension for this shell's version is ENABLED, and the
+    other one, enabled too, stays OUT_OF_DATE."""
+    state = {}
+
+    def enabled():
+        state["last"] = desk.extension_state()
+        return state["last"] == "ENABLED"
+    try:
+        wait_for(enabled, 30, f"the shell extension {desk.uuid} to be enabled")
+    except CaseFailed:
+        raise CaseFailed(f"under GNOME Shell {desk.shell_version} the shell extension "
+                         f"{desk.uuid} is {state['last']}, not ENABLED") from None
+    other = desk.extension_state(desk.other_uuid)
+    with open(os.path.join(desk.dir, "extension-states.txt"), "w") as f:
+        f.write(f"GNOME Shell {desk.shell_version}: {desk.uuid} ENABLED, "
+                f"{desk.other_uuid} {other}\n")
+    expect(other == "OUT_OF_DATE", f"under GNOME Shell {desk.shell_version} the other "
+                                   f"extension {desk.other_uuid} is {other}")
+
+
+def needs_route(desk):
+    """On GNOME the route is the installed shell extension, enabled."""
+    if desk.desktop == "GNOME":
+        needs_extension(desk)
+        # The shell loads extensions while it starts.
+        extension_enabled(desk)
 
 
 def follow_away(desk, window, first, step_over):
@@ -165,7 +191,7 @@ def eyes_follow_over_an_x11_window(desk):
     _, window, previous = start_face(desk)
     follow_over_x11_window(desk, window, g, previous)
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
-    if desk.desktop == "GNOME" and not desk.enable_extension and desk.extension_in_tree:
+    if desk.desktop == "GNOME" and not desk.enable_extension and desk.extension_installed:
         # The shell, long settled, knows the extension and has not enabled it.
         state = desk.extension_state()
         expect(state in ("INITIALIZED", "DISABLED"), f"the shell extension is {state}")
@@ -229,8 +255,38 @@ def eyes_follow_over_an_x11_window_once_the_route_is_gone(desk):
         expect(answer == "(true,)", f"KWin's unloadScript answered {answer!r}")
     else:
         desk.bus("org.gnome.Shell", "/org/gnome/Shell",
-                 "org.gnome.Shell.Extensions.DisableExtension", wayland_rig.UUID)
+                 "org.gnome.Shell.Extensions.DisableExtension", desk.uuid)
         wait_for(lambda: desk.extension_state() != "ENABLED", 10,
                  "the shell to disable the extension")
+    follow_over_x11_window(desk, window, g, previous)
+    expect(desk.said() == b"", f"the program said {desk.said()!r}")
+
+
+@case(variants=("gnome-no-extension",))
+def eyes_follow_once_the_extension_is_enabled_while_the_program_runs(desk):
+    """The program runs before the installed extension is enabled: once the
+    README's command enables it, the eyes follow over the desktop; once the
+    same command disables it, they follow over X11 windows again."""
+    needs_extension(desk)
+    g = other_x11_window(desk)
+    _, window, first = start_face(desk)
+
+    def readme(command):
+        out = subprocess.run(["sh", "-c", command], env=desk.env, capture_output=True,
+                             text=True, timeout=60)
+        expect(out.returncode == 0, f"{command!r} ended with {out.returncode}: "
+                                    f"{(out.stdout + out.stderr).strip()[-300:]}")
+    readme(README_ENABLE)
+    extension_enabled(desk)
+    # Both are in the user's list: the other one runs, already enabled, once
+    # GNOME is upgraded past 44.
+    listed = desk.x("gsettings", "get", "org.gnome.shell", "enabled-extensions").stdout
+    for uuid in (wayland_rig.UUID, wayland_rig.LEGACY_UUID):
+        expect(f"'{uuid}'" in listed, f"the README's command left {uuid} out: {listed.strip()}")
+    follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
+    previous = expected_eyes(LEFT, TOP, AWAY_FROM_THE_FACE[-1][1])
+    readme(README_DISABLE)
+    wait_for(lambda: desk.extension_state() != "ENABLED", 10,
+             "the shell to disable the extension")
     follow_over_x11_window(desk, window, g, previous)
     expect(desk.said() == b"", f"the program said {desk.said()!r}")

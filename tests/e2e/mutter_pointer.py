@@ -8,8 +8,8 @@ standard input, "ok" once mutter has taken it:
     key KEYSYM     a key pressed and released (0xff1b: Escape)
 
 Without a screen cast stream mutter moves the pointer only relatively: the
-first move pushes it into the bottom right corner, where it stops at a
-known place, and every move after that goes by the difference. (Never via
+first move pushes it down, then right, into the bottom right corner, where
+it stops at a known place, and every move after that goes by the difference. (Never via
 the top left corner: it opens the overview.) Needs python3-gi.
 """
 
@@ -50,8 +50,12 @@ def main():
         if words[0] == "move":
             x, y = float(words[1]), float(words[2])
             if at is None:
-                call(session, SESSION, "NotifyPointerMotionRelative",
-                     GLib.Variant("(dd)", (4.0 * width, 4.0 * height)))
+                # Straight down first: where the pointer starts on the top
+                # left corner (GNOME 50 and later), a diagonal push is held
+                # by the hot corner's barriers and opens the overview.
+                for dx, dy in ((0.0, 4.0 * height), (4.0 * width, 0.0)):
+                    call(session, SESSION, "NotifyPointerMotionRelative",
+                         GLib.Variant("(dd)", (dx, dy)))
                 at = (width - 1.0, height - 1.0)
             call(session, SESSION, "NotifyPointerMotionRelative",
                  GLib.Variant("(dd)", (x - at[0], y - at[1])))

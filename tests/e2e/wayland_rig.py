@@ -2,9 +2,10 @@
 user of KDE Plasma or GNOME runs it.
 
 KWinDesk runs kwin_wayland on a virtual output and moves the pointer with
-KWin's fake input (kwin_pointer.py); GnomeDesk runs gnome-shell headless,
-the program's shell extension copied in (and enabled, or not), and moves the
-pointer through mutter's remote desktop (mutter_pointer.py). Each desk has
+KWin's fake input (kwin_pointer.py); GnomeDesk runs gnome-shell headless
+with the program's shell extensions as installed (FACE_INSTALLED: the root
+of an install under /usr, / for the package's), enabled or not, and moves
+the pointer through mutter's remote desktop (mutter_pointer.py). Each desk has
 its own session bus, runtime folder and home, so cases run side by side.
 
 XWayland sees the pointer only over X11 windows, and a rootless XWayland
@@ -13,6 +14,7 @@ own means, never xdotool's, and screenshots come from the face window.
 """
 
 import glob
+import json
 import os
 import re
 import select
@@ -29,9 +31,10 @@ from rig import CaseFailed, Image, X11Desk, wait_for
 
 # python3-gi is the distribution's: it is there whatever python runs the cases.
 SYSTEM_PYTHON = "/usr/bin/python3"
+# The program's shell extensions: GNOME 45 and later load the first, 43 and
+# 44 the second.
 UUID = "vorlane-skellup@vorlaneskellup.org"
-EXTENSION_SOURCE = os.path.normpath(os.path.join(rig.HERE, "..", "..", "assets", "gnome-shell",
-                                                 UUID))
+LEGACY_UUID = "vorlane-skellup-legacy@vorlaneskellup.org"
 WIDTH, HEIGHT = 1280, 800
 SOCKET = "wayland-face"
 # What a login manager gives a Wayland session; the compositor adds the rest.
@@ -152,6 +155,7 @@ class WaylandDesk(X11Desk):
 
     def __init__(self, name, exe, work):
         self.work = work
+        self.manager = None  # X11Desk's, for a close before the display is up
         self.xvfb = None
         self.session = None
         self.runtime = None
@@ -438,11 +442,22 @@ class KWinDesk(WaylandDesk):
         if self.scale != 1:
             with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinrc"), "w") as f:
                 f.write(f"[Xwayland]\nScale={self.scale}\n")
+            # KWin 6.7 takes the output's scale from its output configuration
+            # alone (1 where it has none), and XWayland's from the output's.
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinoutputconfig.json"), "w") as f:
+                json.dump(kwin_output_config(self.scale), f)
             scaled = ["--scale", str(self.scale)]
         self.run_session(env, lambda script: [
             kwin, "--virtual", "--xwayland", "--width", str(WIDTH), "--height", str(HEIGHT),
             *scaled, "--socket", SOCKET, "--no-lockscreen", "--no-global-shortcuts",
             "--no-kactivities", "--exit-with-session", script], KWIN_SESSION)
+        if self.scale != 1:
+            # A KWin that scales XWayland otherwise puts its Scale back to 1.
+            with open(os.path.join(env["XDG_CONFIG_HOME"], "kwinrc")) as f:
+                xwayland = f.read().rpartition("[Xwayland]")[2].split("\n[")[0]
+            if f"Scale={self.scale}" not in xwayland.split():
+                raise CaseFailed(f"KWin does not scale XWayland by {self.scale}: its kwinrc's "
+                                 f"[Xwayland] holds {xwayland.split()}")
         env = dict(env, **self.session_env)
         self.mover = Commands([sys.executable, os.path.join(rig.HERE, "kwin_pointer.py")],
                               env, os.path.join(self.dir, "kwin-pointer.log"), "KWin's fake input")
@@ -528,6 +543,19 @@ class KWinDesk(WaylandDesk):
         return answer == "(true,)"
 
 
+def kwin_output_config(scale):
+    """KWin's output configuration: its virtual output, WIDTH x HEIGHT of
+    its own pixels at scale."""
+    return [
+        {"name": "outputs", "data": [{
+            "connectorName": "Virtual-0", "scale": scale,
+            "mode": {"width": WIDTH * scale, "height": HEIGHT * scale, "refreshRate": 60000}}]},
+        {"name": "setups", "data": [{"lidClosed": False, "outputs": [{
+            "enabled": True, "outputIndex": 0, "position": {"x": 0, "y": 0},
+            "priority": 0}]}]},
+    ]
+
+
 # The shell's session: the extensions to enable go into GSettings before
 # the shell reads them; the bus address to the rig; then the shell.
 GNOME_SESSION = r"""#!/bin/sh
@@ -548,7 +576,14 @@ class GnomeDesk(WaylandDesk):
 
     def __init__(self, name, exe, work, enable_extension):
         self.enable_extension = enable_extension
-        self.extension_in_tree = os.path.isfile(os.path.join(EXTENSION_SOURCE, "metadata.json"))
+        root = os.environ.get("FACE_INSTALLED")
+        self.share = os.path.normpath(os.path.join(root, "usr", "share")) if root else None
+        self.shell_version = shell_version()
+        # The extension this shell loads, and the other one, which it must not.
+        self.uuid, self.other_uuid = ((UUID, LEGACY_UUID) if self.shell_version >= 45
+                                      else (LEGACY_UUID, UUID))
+        self.extension_installed = self.share is not None and os.path.isfile(
+            os.path.join(self.share, "gnome-shell", "extensions", self.uuid, "metadata.json"))
         super().__init__(name, exe, work)
 
     def start_compositor(self, env):
@@ -563,19 +598,30 @@ class GnomeDesk(WaylandDesk):
             env=env, stdout=log, stderr=subprocess.STDOUT))
         wait_for(lambda: os.path.exists(system_bus), 30, "the private system bus")
         env["DBUS_SYSTEM_BUS_ADDRESS"] = "unix:path=" + system_bus
-        # The shell finds extensions only when it starts: copied in before.
-        if self.extension_in_tree:
-            shutil.copytree(extension_files(), os.path.join(env["XDG_DATA_HOME"], "gnome-shell",
-                                                            "extensions", UUID),
-                            ignore=shutil.ignore_patterns("legacy"))
+        # The shell finds the extensions installed as a package's are, among
+        # the system's data folders, when it starts. Enabled, both are, as
+        # the README's command leaves them: the shell loads the one for its
+        # version.
+        if self.share and self.share != "/usr/share":
+            env["XDG_DATA_DIRS"] = f"{self.share}:/usr/local/share:/usr/share"
         # The test-only extension that lets the rig take screenshots.
-        install_unsafe_extension(os.path.join(env["XDG_DATA_HOME"], "gnome-shell", "extensions"))
-        enabled = [UUID] if self.enable_extension else []
+        install_unsafe_extension(os.path.join(env["XDG_DATA_HOME"], "gnome-shell", "extensions"),
+                                 self.shell_version)
+        enabled = [UUID, LEGACY_UUID] if self.enable_extension else []
         env["FACE_ENABLED_EXTENSIONS"] = str(enabled + [UNSAFE_UUID])
         self.run_session(env, lambda script: [script], GNOME_SESSION.format(
             width=WIDTH, height=HEIGHT, socket=SOCKET))
         self.session_env.update(self.xwayland())
         env = dict(env, **self.session_env)
+        # Under GNOME 51 an Escape during the start-up animation leaves the
+        # shell starting up, a cover over every window: the shell says when
+        # it has started.
+        log = os.path.join(self.dir, "compositor.log")
+
+        def started():
+            with open(log, "rb") as f:
+                return b"GNOME Shell started at" in f.read()
+        wait_for(started, 60, "the shell to finish starting")
         self.mover = Commands([SYSTEM_PYTHON, os.path.join(rig.HERE, "mutter_pointer.py"),
                                str(WIDTH), str(HEIGHT)], env,
                               os.path.join(self.dir, "mutter-pointer.log"),
@@ -587,6 +633,9 @@ class GnomeDesk(WaylandDesk):
         line: the cookie's file is new each run, and the display is the
         first free one."""
         def find():
+            if self.session.poll() is not None:
+                raise CaseFailed(f"the shell ended with {self.session.returncode}: see "
+                                 f"{os.path.join(self.dir, 'compositor.log')}")
             for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
                 try:
                     with open(cmdline, "rb") as f:
@@ -626,11 +675,12 @@ class GnomeDesk(WaylandDesk):
             raise CaseFailed(f"the shell never left its overview: its Eval answered "
                              f"{said['last']}") from None
 
-    def extension_state(self):
-        """The shell's word for the extension's state (gnome-extensions would
-        ask the preferences application, which the shell does not need)."""
+    def extension_state(self, uuid=None):
+        """The shell's word for an extension's state, by default the one it
+        loads (gnome-extensions would ask the preferences application, which
+        the shell does not need)."""
         answer = self.bus("org.gnome.Shell", "/org/gnome/Shell",
-                          "org.gnome.Shell.Extensions.GetExtensionInfo", UUID)
+                          "org.gnome.Shell.Extensions.GetExtensionInfo", uuid or self.uuid)
         found = re.search(r"'state': <([0-9.]+)>", answer)
         if not found:
             return f"unknown to the shell ({answer})"
@@ -657,10 +707,9 @@ UNSAFE_STYLES = {
 }
 
 
-def install_unsafe_extension(extensions):
+def install_unsafe_extension(extensions, major):
     folder = os.path.join(extensions, UNSAFE_UUID)
     os.makedirs(folder, exist_ok=True)
-    major = shell_major()
     with open(os.path.join(folder, "extension.js"), "w") as f:
         f.write(UNSAFE_STYLES["legacy" if major < 45 else "module"])
     with open(os.path.join(folder, "metadata.json"), "w") as f:
@@ -668,20 +717,15 @@ def install_unsafe_extension(extensions):
                 ' "shell-version": ["%d"]}\n' % (UNSAFE_UUID, major))
 
 
-def shell_major():
-    out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
-                         timeout=60)
+def shell_version():
+    """The major version of the gnome-shell installed here, 0 where none is."""
+    try:
+        out = subprocess.run(["gnome-shell", "--version"], capture_output=True, text=True,
+                             timeout=60)
+    except OSError:
+        return 0
     words = out.stdout.split()
     return int(words[-1].split(".")[0]) if words and words[-1][:1].isdigit() else 0
-
-
-def extension_files():
-    """The tree's extension for the shell installed here: before GNOME 45
-    shells load extensions of the older style, which the tree keeps in
-    legacy/ beside the module-style one."""
-    major = shell_major()
-    legacy = os.path.join(EXTENSION_SOURCE, "legacy")
-    return legacy if major < 45 and os.path.isdir(legacy) else EXTENSION_SOURCE
 
 
 def _make(variant, name, exe, work, **extra):

@@ -19,7 +19,10 @@ namespace {
 
 constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kShell = "org.gnome.Shell";
-constexpr const char* kExtensionUuid = "vorlane-skellup@vorlaneskellup.org";
+// The shell extensions, one for each line of shells: GNOME 45 and later,
+// and 43 and 44. Both export the same object.
+constexpr const char* kExtensionUuids[] = {"vorlane-skellup@vorlaneskellup.org",
+                                           "vorlane-skellup-legacy@vorlaneskellup.org"};
 constexpr std::uint64_t kCallTimeoutUs = 1'000'000;  // a compositor that hangs can't hold the start
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT};
 
@@ -220,15 +223,17 @@ bool PointerRoute::StartGnome() {
                                 "interface='org.freedesktop.DBus',member='NameOwnerChanged',"
                                 "arg0='") +
                             kShell + "'";
-  // The shell tells when an extension is enabled or disabled.
-  const std::string state = std::string(
-                                "type='signal',interface='org.gnome.Shell.Extensions',"
-                                "member='ExtensionStateChanged',path='/org/gnome/Shell',arg0='") +
-                            kExtensionUuid + "'";
   if (sd_.add_match(bus_, nullptr, moved.c_str(), OnMoved, this) < 0 ||
-      sd_.add_match(bus_, nullptr, owner.c_str(), OnOwnerChanged, this) < 0 ||
-      sd_.add_match(bus_, nullptr, state.c_str(), OnExtensionChanged, this) < 0) {
+      sd_.add_match(bus_, nullptr, owner.c_str(), OnOwnerChanged, this) < 0) {
     return false;
+  }
+  // The shell tells when an extension is enabled or disabled.
+  for (const char* uuid : kExtensionUuids) {
+    const std::string state = std::string(
+                                  "type='signal',interface='org.gnome.Shell.Extensions',"
+                                  "member='ExtensionStateChanged',path='/org/gnome/Shell',arg0='") +
+                              uuid + "'";
+    if (sd_.add_match(bus_, nullptr, state.c_str(), OnExtensionChanged, this) < 0) return false;
   }
   // Where the extension is enabled it answers at once; where it is not, the
   // shell says when it is.

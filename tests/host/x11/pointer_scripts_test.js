@@ -280,18 +280,18 @@ for (const [style, file, moduleStyle] of [
     route.extension.disable();
 }
 
-// Both styles run on the shell versions of their own, and none on both.
+// Both styles run on the shell versions of their own, and none on both: two
+// extensions, so that one package serves every shell from 43 to 51.
 {
     const legacy = JSON.parse(fs.readFileSync(path.join(extensionFolder, 'legacy',
         'metadata.json'), 'utf8'));
     const modern = JSON.parse(fs.readFileSync(path.join(extensionFolder, 'metadata.json'),
         'utf8'));
-    const uuid = path.basename(path.resolve(extensionFolder));
-    assert.strictEqual(legacy.uuid, uuid);
-    assert.strictEqual(modern.uuid, uuid);
+    assert.strictEqual(modern.uuid, path.basename(path.resolve(extensionFolder)));
+    assert.notStrictEqual(legacy.uuid, modern.uuid);
     for (const v of ['43', '44'])
         assert.ok(legacy['shell-version'].includes(v) && !modern['shell-version'].includes(v), v);
-    for (const v of ['45', '46', '47', '48'])
+    for (const v of ['45', '46', '47', '48', '49', '50', '51'])
         assert.ok(modern['shell-version'].includes(v) && !legacy['shell-version'].includes(v), v);
 }
 
