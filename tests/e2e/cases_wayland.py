@@ -323,3 +323,32 @@ def a_kwin_impostor_under_gnome_gets_nothing(desk):
     with open(log) as f:
         asked = [line.split()[0] for line in f]
     expect(asked == [], f"the program asked the impostor {asked}")
+
+
+@case(variants=("kwin",))
+def a_squatter_after_a_crash_gets_nothing(desk):
+    """After a kill -9 another client takes the program's bus name: the
+    next start still clears the script left behind and loads its own, and
+    the squatter is told nothing of the pointer."""
+    process, _ = start_at(desk, LEFT, TOP)
+    wait_for(desk.script_loaded, 10, "the KWin script to be loaded")
+    process.kill()
+    desk.wait_exit(process)
+    squatter = subprocess.Popen([wayland_rig.SYSTEM_PYTHON,
+                                 os.path.join(wayland_rig.rig.HERE, "bus_client.py")],
+                                env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                text=True)
+    desk.processes.append(squatter)
+
+    def ask(*words):
+        squatter.stdin.write(" ".join(words) + "\n")
+        squatter.stdin.flush()
+        return squatter.stdout.readline().strip()
+
+    expect(squatter.stdout.readline().strip() == "ok", "the squatter did not start")
+    name = wayland_rig.kwin_script_name(desk.display)
+    expect(ask("own", name) == "ok", f"the squatter could not take {name}")
+    _, window, first = start_face(desk)
+    follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
+    calls = ask("count")
+    expect(calls == "0", f"the squatter was told the pointer {calls} times")
