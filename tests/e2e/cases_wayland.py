@@ -14,7 +14,7 @@ import time
 
 import wayland_rig
 from cases_eyes import EYES, eyes_box, expected_eyes, sketch, start_at, wrong_eyes
-from rig import ON_FACE, CaseFailed, case, double_click_and_wait, expect, wait_for
+from rig import HERE, ON_FACE, CaseFailed, case, double_click_and_wait, expect, wait_for
 
 LEFT, TOP = 400, 300  # the face window; eye centres at (459, 433) and (516, 432)
 ON_THE_FACE = (LEFT + ON_FACE[0], TOP + ON_FACE[1])
@@ -306,18 +306,24 @@ def the_shell_tells_the_program_alone(desk):
            f"{len(monitor.destinations()) - sent} Moved signals after the program ended")
 
 
+def other_client(desk, script, ready, *args):
+    """Another program of the session: a helper of the cases on its bus,
+    once it says it is ready."""
+    process = subprocess.Popen([wayland_rig.SYSTEM_PYTHON, os.path.join(HERE, script), *args],
+                               env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True)
+    desk.processes.append(process)
+    expect(process.stdout.readline().strip() == ready, f"{script} did not start")
+    return process
+
+
 @case(variants=("gnome",))
 def a_kwin_impostor_under_gnome_gets_nothing(desk):
     """Another client owns org.kde.KWin in a GNOME session: the program
     loads no script into it and takes the pointer from the shell alone."""
     needs_route(desk)
     log = os.path.join(desk.dir, "impostor.log")
-    impostor = subprocess.Popen([wayland_rig.SYSTEM_PYTHON, os.path.join(wayland_rig.rig.HERE,
-                                                                         "fake_kwin.py"), log],
-                                env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                text=True)
-    desk.processes.append(impostor)
-    expect(impostor.stdout.readline().strip() == "ready", "the impostor did not start")
+    other_client(desk, "fake_kwin.py", "ready", log)
     _, window, first = start_face(desk)
     follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
     with open(log) as f:
@@ -334,18 +340,13 @@ def a_squatter_after_a_crash_gets_nothing(desk):
     wait_for(desk.script_loaded, 10, "the KWin script to be loaded")
     process.kill()
     desk.wait_exit(process)
-    squatter = subprocess.Popen([wayland_rig.SYSTEM_PYTHON,
-                                 os.path.join(wayland_rig.rig.HERE, "bus_client.py")],
-                                env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                text=True)
-    desk.processes.append(squatter)
+    squatter = other_client(desk, "bus_client.py", "ok")
 
     def ask(*words):
         squatter.stdin.write(" ".join(words) + "\n")
         squatter.stdin.flush()
         return squatter.stdout.readline().strip()
 
-    expect(squatter.stdout.readline().strip() == "ok", "the squatter did not start")
     name = wayland_rig.kwin_script_name(desk.display)
     expect(ask("own", name) == "ok", f"the squatter could not take {name}")
     _, window, first = start_face(desk)
