@@ -300,6 +300,9 @@ def the_shell_tells_the_program_alone(desk):
     expect(told == {program}, f"the extension sent Moved to {told}, not the program's {program}")
     process.send_signal(signal.SIGTERM)
     desk.wait_exit(process)
+    # The bus tells the shell of the program's going on a connection of its
+    # own, not in step with the mover's: a moment for it to arrive.
+    time.sleep(0.2)
     sent = len(monitor.destinations())
     wander()
     expect(len(monitor.destinations()) == sent,
