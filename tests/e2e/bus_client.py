@@ -13,7 +13,7 @@ then takes a command a line and answers each with one line:
                                     program's extension: owns org.gnome.Shell,
                                     answers Get with (X, Y)
     moved DEST X Y                  the extension's Moved(X, Y) sent to DEST
-    state UUID STATE                the shell's ExtensionStateChanged
+                                    ("-" for every client that listens)
 
 Needs python3-gi.
 """
@@ -87,12 +87,6 @@ def main():
             bus.emit_signal(empty(words[1]) or None, PATH,
                             "org.vorlaneskellup.VorlaneSkellup.Shell", "Moved",
                             GLib.Variant("(ii)", (int(words[2]), int(words[3]))))
-            bus.flush_sync(None)
-            return "ok"
-        if command == "state":
-            bus.emit_signal(None, "/org/gnome/Shell", "org.gnome.Shell.Extensions",
-                            "ExtensionStateChanged", GLib.Variant(
-                                "(sa{sv})", (words[1], {"state": GLib.Variant("d", float(words[2]))})))
             bus.flush_sync(None)
             return "ok"
         return f"no command {command}"
