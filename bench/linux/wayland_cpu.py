@@ -85,7 +85,8 @@ class Session:
         os.chmod(script, 0o755)
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS")}
-        env.update(XDG_RUNTIME_DIR=os.path.join(self.dir, "run"),
+        # As a Plasma session's: the program uses KWin's route only there.
+        env.update(XDG_RUNTIME_DIR=os.path.join(self.dir, "run"), XDG_CURRENT_DESKTOP="KDE",
                    HOME=os.path.join(self.dir, "home"), KWIN_WAYLAND_NO_PERMISSION_CHECKS="1")
         self.log = open(os.path.join(self.dir, "kwin.log"), "wb")
         self.session = subprocess.Popen(

@@ -5,13 +5,16 @@ script, the program's shell extension). Without a route, they follow over
 X11 windows as they always did."""
 
 import os
+import re
 import signal
 import subprocess
 import sys
+import threading
+import time
 
 import wayland_rig
 from cases_eyes import EYES, eyes_box, expected_eyes, sketch, start_at, wrong_eyes
-from rig import ON_FACE, CaseFailed, case, double_click_and_wait, expect, wait_for
+from rig import HERE, ON_FACE, CaseFailed, case, double_click_and_wait, expect, wait_for
 
 LEFT, TOP = 400, 300  # the face window; eye centres at (459, 433) and (516, 432)
 ON_THE_FACE = (LEFT + ON_FACE[0], TOP + ON_FACE[1])
@@ -290,3 +293,121 @@ def eyes_follow_once_the_extension_is_enabled_while_the_program_runs(desk):
              "the shell to disable the extension")
     follow_over_x11_window(desk, window, g, previous)
     expect(desk.said() == b"", f"the program said {desk.said()!r}")
+
+
+class BusMonitor:
+    """dbus-monitor on the session's bus: every Moved signal the extension
+    sends, to whomever it sends it."""
+
+    def __init__(self, desk):
+        self.process = subprocess.Popen(
+            ["dbus-monitor", "--session",
+             "type='signal',interface='org.vorlaneskellup.VorlaneSkellup.Shell',member='Moved'"],
+            env=desk.env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        desk.processes.append(self.process)
+        self.lines = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+        # It says it is monitoring (its own NameLost) once it is.
+        wait_for(lambda: any("NameLost" in line for line in self.said()), 10,
+                 "dbus-monitor to start")
+
+    def _read(self):
+        for line in self.process.stdout:
+            with self.lock:
+                self.lines.append(line)
+
+    def said(self):
+        with self.lock:
+            return list(self.lines)
+
+    def destinations(self):
+        """The destination of each Moved signal sent so far."""
+        return [re.search(r"destination=(\(null destination\)|\S+)", line).group(1)
+                for line in self.said() if line.startswith("signal") and "member=Moved" in line]
+
+
+@case(variants=("gnome",))
+def the_shell_tells_the_program_alone(desk):
+    """The enabled extension sends nothing while no program asked, then
+    sends its Moved signals to the program alone, and stops once the
+    program is gone."""
+    needs_route(desk)
+    monitor = BusMonitor(desk)
+
+    def wander():
+        for _, pointer in AWAY_FROM_THE_FACE[:3]:
+            desk.move(*pointer)
+            time.sleep(0.15)
+        time.sleep(0.3)
+
+    wander()
+    expect(monitor.destinations() == [],
+           f"before the program asked, the extension sent Moved to {monitor.destinations()}")
+    process, window, first = start_face(desk)
+    label, pointer = AWAY_FROM_THE_FACE[3]
+    desk.move(*pointer)
+    eyes_at(desk, window, pointer, label, (first,))
+    owner = desk.bus("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                     "org.freedesktop.DBus.GetNameOwner", wayland_rig.kwin_script_name(desk.display))
+    program = re.search(r"'([^']+)'", owner).group(1)
+    told = set(monitor.destinations())
+    expect(told == {program}, f"the extension sent Moved to {told}, not the program's {program}")
+    process.send_signal(signal.SIGTERM)
+    desk.wait_exit(process)
+    # The bus tells the shell of the program's going on a connection of its
+    # own, not in step with the mover's: a moment for it to arrive.
+    time.sleep(0.2)
+    sent = len(monitor.destinations())
+    wander()
+    expect(len(monitor.destinations()) == sent,
+           f"{len(monitor.destinations()) - sent} Moved signals after the program ended")
+
+
+def other_client(desk, script, ready, *args):
+    """Another program of the session: a helper of the cases on its bus,
+    once it says it is ready."""
+    process = subprocess.Popen([wayland_rig.SYSTEM_PYTHON, os.path.join(HERE, script), *args],
+                               env=desk.env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                               text=True)
+    desk.processes.append(process)
+    expect(process.stdout.readline().strip() == ready, f"{script} did not start")
+    return process
+
+
+@case(variants=("gnome",))
+def a_kwin_impostor_under_gnome_gets_nothing(desk):
+    """Another client owns org.kde.KWin in a GNOME session: the program
+    loads no script into it and takes the pointer from the shell alone."""
+    needs_route(desk)
+    log = os.path.join(desk.dir, "impostor.log")
+    other_client(desk, "fake_kwin.py", "ready", log)
+    _, window, first = start_face(desk)
+    follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
+    with open(log) as f:
+        asked = [line.split()[0] for line in f]
+    expect(asked == [], f"the program asked the impostor {asked}")
+
+
+@case(variants=("kwin",))
+def a_squatter_after_a_crash_gets_nothing(desk):
+    """After a kill -9 another client takes the program's bus name: the
+    next start still clears the script left behind and loads its own, and
+    the squatter is told nothing of the pointer."""
+    process, _ = start_at(desk, LEFT, TOP)
+    wait_for(desk.script_loaded, 10, "the KWin script to be loaded")
+    process.kill()
+    desk.wait_exit(process)
+    squatter = other_client(desk, "bus_client.py", "ok")
+
+    def ask(*words):
+        squatter.stdin.write(" ".join(words) + "\n")
+        squatter.stdin.flush()
+        return squatter.stdout.readline().strip()
+
+    name = wayland_rig.kwin_script_name(desk.display)
+    expect(ask("own", name) == "ok", f"the squatter could not take {name}")
+    _, window, first = start_face(desk)
+    follow_away(desk, window, first, lambda pointer, label: desk.move(*pointer))
+    calls = ask("count")
+    expect(calls == "0", f"the squatter was told the pointer {calls} times")

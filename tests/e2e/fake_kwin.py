@@ -4,12 +4,14 @@ script's run as KWin 5 does (the script object at /ID), and writes each call
 a line to the log file given. Prints "ready", then takes commands on
 standard input:
 
-    call NAME SIGNATURE VALUE...   a Pointer call from KWin's connection to
-                                   NAME; prints "ok" or the error's name
+    call SIGNATURE VALUE...   a Pointer call from KWin's connection to the
+                              service the last script loaded names, as the
+                              script would; prints "ok" or the error's name
 
 Needs python3-gi.
 """
 
+import re
 import sys
 import threading
 
@@ -30,6 +32,7 @@ def main():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     loaded = {}
     ids = iter(range(1 << 30))
+    service = [None]  # what the script loaded last calls
 
     def scripting(connection, sender, path, interface, method, parameters, invocation):
         args = parameters.unpack()
@@ -38,6 +41,12 @@ def main():
             if args[1] in loaded:
                 invocation.return_value(GLib.Variant("(i)", (-1,)))
                 return
+            try:
+                with open(args[0]) as f:
+                    found = re.match(r'var service = "([^"]*)";', f.readline())
+            except OSError:
+                found = None
+            service[0] = found.group(1) if found else None
             loaded[args[1]] = next(ids)
             bus.register_object(f"/{loaded[args[1]]}",
                                 Gio.DBusNodeInfo.new_for_xml(SCRIPT).interfaces[0], script)
@@ -54,7 +63,11 @@ def main():
     owned = threading.Event()
     Gio.bus_own_name_on_connection(bus, "org.kde.KWin", 0, lambda *a: owned.set(), None)
 
-    def call(name, signature, values):
+    def call(signature, values):
+        name = service[0]
+        if name is None:
+            print("no script", flush=True)
+            return False
         try:
             bus.call_sync(name, "/org/vorlaneskellup/VorlaneSkellup",
                           "org.vorlaneskellup.VorlaneSkellup", "Pointer",
@@ -72,8 +85,8 @@ def main():
             words = line.split()
             if words[0] != "call":
                 sys.exit(f"fake_kwin: no command {words[0]}")
-            values = [CONVERT[t](v) for t, v in zip(words[2], words[3:])]
-            GLib.idle_add(call, words[1], words[2], values)
+            values = [CONVERT[t](v) for t, v in zip(words[1], words[2:])]
+            GLib.idle_add(call, words[1], values)
 
     threading.Thread(target=commands, daemon=True).start()
     GLib.MainLoop().run()

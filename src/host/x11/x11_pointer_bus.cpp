@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,7 @@ namespace x11 {
 
 namespace {
 
+constexpr const char* kBus = "org.freedesktop.DBus";
 constexpr const char* kKWin = "org.kde.KWin";
 constexpr const char* kShell = "org.gnome.Shell";
 // The shell extensions, one for each line of shells: GNOME 45 and later,
@@ -75,18 +75,6 @@ std::string FileText(const std::string& path) {
   return text;
 }
 
-bool WritePrivate(const std::string& path, const std::string& text) {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = fchmod(fd, 0600) == 0;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
-    ok = wrote > 0;
-    if (ok) done += static_cast<std::size_t>(wrote);
-  }
-  return close(fd) == 0 && ok;
-}
-
 double KWinXwaylandScale() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
@@ -107,6 +95,8 @@ std::unique_ptr<PointerRoute> PointerRoute::Start(::Display* display, int screen
   if (!InWaylandSession(std::getenv("WAYLAND_DISPLAY"), std::getenv("XDG_SESSION_TYPE"))) {
     return nullptr;
   }
+  const RouteDesktop desktop = DesktopOf(std::getenv("XDG_CURRENT_DESKTOP"));
+  if (desktop == RouteDesktop::kNone) return nullptr;
   const sdbus::Library* sd = sdbus::Load();
   if (sd == nullptr) return nullptr;
   sdbus::Bus* bus = nullptr;
@@ -114,9 +104,13 @@ std::unique_ptr<PointerRoute> PointerRoute::Start(::Display* display, int screen
   std::unique_ptr<PointerRoute> route(new PointerRoute(
       *sd, bus, RouteBusName(DisplayString(display)), display, RootWindow(display, screen),
       DisplayWidth(display, screen), DisplayHeight(display, screen)));
-  // The name first: a copy that can't have it leaves the script to its owner.
-  if (sd->request_name(bus, route->name_.c_str(), 0) < 0) return nullptr;
-  if (!route->StartKWin() && !route->StartGnome()) return nullptr;
+  // The name tells the program on the bus. A second copy never gets here, so
+  // a client that holds it squats: it gets nothing (the script calls the
+  // program's unique name), and the script of that name is still ours.
+  static_cast<void>(sd->request_name(bus, route->name_.c_str(), 0));
+  if (!(desktop == RouteDesktop::kKWin ? route->StartKWin() : route->StartGnome())) {
+    return nullptr;
+  }
   running = route.get();
   previousLost = XSetIOErrorHandler(OnConnectionLost);
   route->ProcessAll();
@@ -157,12 +151,19 @@ sdbus::Message* PointerRoute::Call(const char* destination, const char* path, co
   return reply;
 }
 
+bool PointerRoute::From(sdbus::Message* message, const char* sender) const {
+  const char* from = sd_.message_get_sender(message);
+  return from != nullptr && sender != nullptr && sender[0] != '\0' &&
+         std::strcmp(from, sender) == 0;
+}
+
 std::string PointerRoute::OwnerOf(const char* name) {
   std::string owner;
-  sdbus::Message* reply = Call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                               "org.freedesktop.DBus", "GetNameOwner", "s", name);
+  sdbus::Message* reply =
+      Call(kBus, "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner", "s", name);
   const char* unique = nullptr;
-  if (reply != nullptr && sd_.message_read(reply, "s", &unique) >= 0 && unique != nullptr) {
+  if (reply != nullptr && From(reply, kBus) && sd_.message_read(reply, "s", &unique) >= 0 &&
+      unique != nullptr) {
     owner = unique;
   }
   if (reply != nullptr) sd_.message_unref(reply);
@@ -175,10 +176,12 @@ void PointerRoute::Drop() {
 }
 
 bool PointerRoute::StartKWin() {
+  desktop_ = RouteDesktop::kKWin;
+  const char* unique = nullptr;
+  if (sd_.get_unique_name(bus_, &unique) < 0 || unique == nullptr) return false;
+  const std::string service = unique;
   owner_ = OwnerOf(kKWin);
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (owner_.empty() || runtime == nullptr || runtime[0] != '/') return false;
-  desktop_ = Desktop::kKWin;
+  if (owner_.empty()) return false;
   scale_ = KWinXwaylandScale();
   if (sd_.add_object(bus_, nullptr, kRoutePath, OnCall, this) < 0) return false;
   const std::string match = std::string(
@@ -187,8 +190,16 @@ bool PointerRoute::StartKWin() {
                                 "arg0='") +
                             kKWin + "'";
   if (sd_.add_match(bus_, nullptr, match.c_str(), OnOwnerChanged, this) < 0) return false;
-  scriptFile_ = std::string(runtime) + "/" + name_ + ".js";
-  if (!WritePrivate(scriptFile_, KWinScript(name_))) return false;
+  // Only a folder nobody else may write to holds the script between its
+  // write and KWin's reading it.
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const int folder = OpenRuntimeDir(runtime);
+  if (folder < 0) return false;
+  const std::string file = name_ + ".js";
+  const bool written = WriteNewFile(folder, file.c_str(), KWinScript(service));
+  close(folder);
+  if (!written) return false;
+  scriptFile_ = std::string(runtime) + "/" + file;
   if (!CatchEndSignals()) return false;
   // A script of this name still loaded is one a copy that crashed left.
   UnloadScript();
@@ -213,9 +224,9 @@ bool PointerRoute::StartKWin() {
 }
 
 bool PointerRoute::StartGnome() {
+  desktop_ = RouteDesktop::kGnome;
   owner_ = OwnerOf(kShell);
   if (owner_.empty()) return false;
-  desktop_ = Desktop::kGnome;
   const std::string moved = std::string("type='signal',interface='") + kShellInterface +
                             "',member='" + kShellSignal + "',path='" + kRoutePath + "'";
   const std::string owner = std::string(
@@ -243,8 +254,12 @@ bool PointerRoute::StartGnome() {
 
 void PointerRoute::AskShell() {
   askShell_ = false;
-  sdbus::Message* reply = Call(kShell, kRoutePath, kShellInterface, kShellMethod, nullptr);
-  if (reply == nullptr) {
+  // Asked of the shell's own connection, which alone may answer.
+  sdbus::Message* reply =
+      owner_.empty() ? nullptr
+                     : Call(owner_.c_str(), kRoutePath, kShellInterface, kShellMethod, nullptr);
+  if (reply == nullptr || !From(reply, owner_.c_str())) {
+    if (reply != nullptr) sd_.message_unref(reply);
     choice_.Lost();
     return;
   }
@@ -254,9 +269,8 @@ void PointerRoute::AskShell() {
 
 int PointerRoute::OnExtensionChanged(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
   auto& route = *static_cast<PointerRoute*>(self);
-  const char* sender = route.sd_.message_get_sender(message);
   // Asked once the bus's messages are handled, not from within them.
-  if (sender != nullptr && route.owner_ == sender) route.askShell_ = true;
+  if (route.From(message, route.owner_.c_str())) route.askShell_ = true;
   return 0;
 }
 
@@ -302,7 +316,7 @@ void PointerRoute::Report(sdbus::Message* message) {
     }
     if (read <= 0) return;
   }
-  const double scale = desktop_ == Desktop::kKWin ? scale_ : 1;
+  const double scale = desktop_ == RouteDesktop::kKWin ? scale_ : 1;
   std::optional<win::POINT> position =
       RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
   if (!position && RootResized()) {
@@ -340,8 +354,7 @@ int PointerRoute::OnCall(sdbus::Message* message, void* self, sdbus::Error* /*er
   const sdbus::Library& sd = route.sd_;
   if (sd.message_is_method_call(message, kRouteInterface, kRouteMethod) <= 0) return 0;
   // Only KWin is heard, and only with two numbers.
-  const char* sender = sd.message_get_sender(message);
-  if (sender == nullptr || route.owner_.empty() || route.owner_ != sender) {
+  if (!route.From(message, route.owner_.c_str())) {
     sd.reply_method_errorf(message, "org.freedesktop.DBus.Error.AccessDenied", "%s",
                            "only the compositor tells the pointer");
     return 1;
@@ -359,22 +372,27 @@ int PointerRoute::OnCall(sdbus::Message* message, void* self, sdbus::Error* /*er
 
 int PointerRoute::OnMoved(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
   auto& route = *static_cast<PointerRoute*>(self);
-  const char* sender = route.sd_.message_get_sender(message);
-  if (sender != nullptr && !route.owner_.empty() && route.owner_ == sender) route.Report(message);
+  if (route.From(message, route.owner_.c_str())) route.Report(message);
   return 0;
 }
 
 // The compositor left or came back: what it said before counts no more.
+// Only the bus itself says so: the match rule's sender does not keep out a
+// signal another client sends to the program alone.
 int PointerRoute::OnOwnerChanged(sdbus::Message* message, void* self, sdbus::Error* /*error*/) {
   auto& route = *static_cast<PointerRoute*>(self);
+  if (!route.From(message, kBus)) return 0;
   const char* name = nullptr;
   const char* before = nullptr;
   const char* after = nullptr;
-  if (route.sd_.message_read(message, "sss", &name, &before, &after) < 0) return 0;
+  if (route.sd_.message_read(message, "sss", &name, &before, &after) < 0 || name == nullptr ||
+      std::strcmp(name, route.desktop_ == RouteDesktop::kKWin ? kKWin : kShell) != 0) {
+    return 0;
+  }
   route.Drop();
   if (after != nullptr) route.owner_ = after;
   // A new shell may have the extension enabled at its start.
-  route.askShell_ = route.desktop_ == Desktop::kGnome && !route.owner_.empty();
+  route.askShell_ = route.desktop_ == RouteDesktop::kGnome && !route.owner_.empty();
   return 0;
 }
 

@@ -34,7 +34,8 @@ class PointerRoute {
   // asks KWin whether the script is still loaded: one unloaded by someone
   // else goes silent and would hold the eyes where it last saw the pointer.
   win::POINT Choose(win::POINT fromX) {
-    if (choice_.HasRoute() && desktop_ == Desktop::kKWin && ++ticksSinceAsked_ >= kAskEveryTicks) {
+    if (choice_.HasRoute() && desktop_ == RouteDesktop::kKWin &&
+        ++ticksSinceAsked_ >= kAskEveryTicks) {
       AskScriptLoaded();
     }
     return choice_.Choose(fromX);
@@ -43,8 +44,6 @@ class PointerRoute {
   void End();
 
  private:
-  enum class Desktop { kKWin, kGnome };
-
   PointerRoute(const sdbus::Library& sd, sdbus::Bus* bus, std::string name, ::Display* display,
                ::Window root, std::int32_t rootWidth, std::int32_t rootHeight);
   bool StartKWin();
@@ -55,6 +54,10 @@ class PointerRoute {
   template <class... Args>
   sdbus::Message* Call(const char* destination, const char* path, const char* interface,
                        const char* member, const char* types, Args... args);
+  // Whether the message comes from that connection (a unique name, or the
+  // bus itself).
+  bool From(sdbus::Message* message, const char* sender) const;
+  // The unique name of a name's owner, as the bus itself says.
   std::string OwnerOf(const char* name);
   bool UnloadScript();
   // Asks KWin, without waiting for the answer, whether the script is loaded.
@@ -78,7 +81,7 @@ class PointerRoute {
   ::Window root_;
   std::int32_t rootWidth_, rootHeight_;  // the root's size as last asked
   std::int64_t rootAskedAt_ = 0;
-  Desktop desktop_ = Desktop::kKWin;
+  RouteDesktop desktop_ = RouteDesktop::kKWin;
   std::string owner_;  // the compositor's unique name: the only sender heard
   std::string scriptFile_;
   bool scriptLoaded_ = false;

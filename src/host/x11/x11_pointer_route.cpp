@@ -1,5 +1,10 @@
 #include "x11_pointer_route.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -70,6 +75,51 @@ std::optional<std::int64_t> Pixel(const BusNumber& number, double scale) {
 bool InWaylandSession(const char* waylandDisplay, const char* sessionType) {
   return Set(waylandDisplay) ||
          (sessionType != nullptr && std::strcmp(sessionType, "wayland") == 0);
+}
+
+RouteDesktop DesktopOf(const char* currentDesktop) {
+  if (currentDesktop == nullptr) return RouteDesktop::kNone;
+  std::string_view names = currentDesktop;
+  while (!names.empty()) {
+    const std::size_t colon = names.find(':');
+    const std::string_view name = names.substr(0, colon);
+    names.remove_prefix(colon == std::string_view::npos ? names.size() : colon + 1);
+    if (name == "KDE") return RouteDesktop::kKWin;
+    if (name == "GNOME") return RouteDesktop::kGnome;
+  }
+  return RouteDesktop::kNone;
+}
+
+int OpenRuntimeDir(const char* runtimeDir) {
+  if (runtimeDir == nullptr || runtimeDir[0] != '/') return -1;
+  const int fd = open(runtimeDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != geteuid() ||
+      (info.st_mode & 0777) != 0700) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool WriteNewFile(int dirFd, const char* name, std::string_view text) {
+  if (unlinkat(dirFd, name, 0) != 0 && errno != ENOENT) return false;
+  // O_NONBLOCK: were anything but a new file there after all, no open waits.
+  const int fd =
+      openat(dirFd, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  struct stat info {};
+  bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+            info.st_uid == geteuid() && fchmod(fd, 0600) == 0;
+  for (std::size_t done = 0; ok && done < text.size();) {
+    const ssize_t wrote = write(fd, text.data() + done, text.size() - done);
+    ok = wrote > 0;
+    if (ok) done += static_cast<std::size_t>(wrote);
+  }
+  ok = close(fd) == 0 && ok;
+  if (!ok) unlinkat(dirFd, name, 0);
+  return ok;
 }
 
 std::string RouteBusName(const char* displayName) {

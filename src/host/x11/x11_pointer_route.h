@@ -27,12 +27,30 @@ inline constexpr std::int64_t kScriptThrottleMs = 60;  // within one tick of 70 
 // Whether the program runs in a Wayland session, through XWayland.
 bool InWaylandSession(const char* waylandDisplay, const char* sessionType);
 
+// The desktop whose route the session may use, from XDG_CURRENT_DESKTOP (a
+// list of names separated by colons, the first known one counting): a
+// client that owns KWin's or the shell's bus name elsewhere is no desktop.
+enum class RouteDesktop { kNone, kKWin, kGnome };
+RouteDesktop DesktopOf(const char* currentDesktop);
+
+// XDG_RUNTIME_DIR opened, where it is what the XDG base directory rules ask
+// of it (an absolute path to a folder of this user's, mode 0700): nobody
+// else can put or replace a file in it. -1 otherwise.
+int OpenRuntimeDir(const char* runtimeDir);
+
+// Writes text into a new file of that name in the folder, mode 0600: a
+// stale entry of that name is removed first and never opened (a FIFO, a
+// link, another user's file), and the file written is checked, on its own
+// descriptor, to be the regular file just made. False where anything fails.
+bool WriteNewFile(int dirFd, const char* name, std::string_view text);
+
 // "org.vorlaneskellup.VorlaneSkellup.Display<N>" for the X display name's
 // number N ("Display" alone where the name has none): always a valid bus name.
 std::string RouteBusName(const char* displayName);
 
-// The KWin script that forwards the pointer to that bus name: at most one
-// call per kScriptThrottleMs, the last position always sent.
+// The KWin script that forwards the pointer to that bus name (the
+// program's unique name, which the bus never gives to another client): at
+// most one call per kScriptThrottleMs, the last position always sent.
 std::string KWinScript(const std::string& busName);
 
 // Where KWin puts the script object of that id: KWin 6's path, then 5's.

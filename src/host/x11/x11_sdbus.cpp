@@ -20,6 +20,7 @@ bool Resolve(Library& library) {
   find(library.open_user, "sd_bus_open_user");
   find(library.flush_close_unref, "sd_bus_flush_close_unref");
   find(library.request_name, "sd_bus_request_name");
+  find(library.get_unique_name, "sd_bus_get_unique_name");
   find(library.add_object, "sd_bus_add_object");
   find(library.add_match, "sd_bus_add_match");
   find(library.get_fd, "sd_bus_get_fd");

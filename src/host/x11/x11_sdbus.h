@@ -21,6 +21,7 @@ struct Library {
   int (*open_user)(Bus** bus);
   Bus* (*flush_close_unref)(Bus* bus);
   int (*request_name)(Bus* bus, const char* name, std::uint64_t flags);
+  int (*get_unique_name)(Bus* bus, const char** unique);
   int (*add_object)(Bus* bus, Slot** slot, const char* path, Handler callback, void* userdata);
   int (*add_match)(Bus* bus, Slot** slot, const char* match, Handler callback, void* userdata);
   int (*get_fd)(Bus* bus);

@@ -1,10 +1,19 @@
 // The pointer route's decisions: when to look for it, its names, what the
 // bus may say and what comes of it, and which source answers a tick.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +64,210 @@ TEST(PointerRoute, IsLookedForOnlyInAWaylandSession) {
   }
 }
 
+TEST(PointerRoute, EachDesktopsRouteOnlyOnThatDesktop) {
+  using x11::RouteDesktop;
+  struct Case {
+    const char* current;
+    RouteDesktop desktop;
+  };
+  const Case cases[] = {
+      {nullptr, RouteDesktop::kNone},         {"", RouteDesktop::kNone},
+      {"KDE", RouteDesktop::kKWin},           {"GNOME", RouteDesktop::kGnome},
+      {"ubuntu:GNOME", RouteDesktop::kGnome}, {"GNOME-Classic:GNOME", RouteDesktop::kGnome},
+      {"X-Cinnamon", RouteDesktop::kNone},    {"XFCE", RouteDesktop::kNone},
+      {"MATE", RouteDesktop::kNone},          {"sway", RouteDesktop::kNone},
+      {"kde", RouteDesktop::kNone},           {"GNOMEX", RouteDesktop::kNone},
+      {"Budgie:GNOME", RouteDesktop::kGnome}, {":KDE:", RouteDesktop::kKWin},
+      {"KDE:GNOME", RouteDesktop::kKWin},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::DesktopOf(c.current), c.desktop) << (c.current ? c.current : "(unset)");
+  }
+}
+
+// A folder of real files, removed at the end.
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "route-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string Text(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr uid_t kNobody = 65534;
+
+TEST(PointerRoute, TheScriptsFolderIsOnlyAPrivateRuntimeFolder) {
+  const Folder top;
+  struct Case {
+    const char* name;
+    mode_t mode;  // 0: no folder
+    bool theirs;  // given to another user
+    bool opens;
+  };
+  const Case cases[] = {
+      {"private", 0700, false, true},
+      {"sticky and private", 01700, false, true},
+      {"group readable", 0750, false, false},
+      {"world-writable", 0777, false, false},
+      {"a shared sticky folder", 01777, false, false},
+      {"read-only", 0500, false, false},
+      {"another user's", 0700, true, false},
+      {"missing", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    if (c.theirs && geteuid() != 0) {
+      std::printf("%s: skipped, as only root gives a folder away\n", c.name);
+      continue;
+    }
+    const std::string path = top / c.name;
+    if (c.mode != 0) {
+      ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+      if (c.theirs) {
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+      }
+    }
+    const int fd = x11::OpenRuntimeDir(path.c_str());
+    EXPECT_EQ(fd >= 0, c.opens) << c.name;
+    if (fd >= 0) close(fd);
+  }
+  // A file, a relative path, none at all.
+  const std::string file = top / "file";
+  std::ofstream(file) << "x";
+  EXPECT_LT(x11::OpenRuntimeDir(file.c_str()), 0);
+  EXPECT_LT(x11::OpenRuntimeDir("relative"), 0);
+  EXPECT_LT(x11::OpenRuntimeDir(nullptr), 0);
+  EXPECT_LT(x11::OpenRuntimeDir(""), 0);
+}
+
+// Whatever is at the script's path is never opened nor written through: in
+// a folder of the program's own it is replaced by a new file; in a shared
+// sticky one, where another user's entry can't be removed, nothing is written.
+TEST(PointerRoute, TheScriptIsAlwaysANewFileOfItsOwn) {
+  enum class Plant { kNothing, kOld, kFifo, kHardLink, kSymlink, kTheirs, kFolder };
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    Plant plant;
+    bool written;
+  };
+  const Case cases[] = {
+      {"nothing there", 0700, Plant::kNothing, true},
+      {"a script left by a crash", 0700, Plant::kOld, true},
+      {"a FIFO", 0700, Plant::kFifo, true},
+      {"a hard link", 0700, Plant::kHardLink, true},
+      {"a symbolic link", 0700, Plant::kSymlink, true},
+      {"another user's file", 0700, Plant::kTheirs, true},
+      {"a folder", 0700, Plant::kFolder, false},
+      {"a FIFO in a shared sticky folder", 01777, Plant::kFifo, false},
+      {"another user's file in a shared sticky folder", 01777, Plant::kTheirs, false},
+      {"a hard link in a shared sticky folder", 01777, Plant::kHardLink, false},
+  };
+  const std::string kOutside = "export PS1='$ '\n";
+  const std::string kScript = "callDBus();\n";
+  for (const Case& c : cases) {
+    if (c.plant == Plant::kTheirs && geteuid() != 0) {
+      std::printf("%s: skipped, as only root gives a file away\n", c.name);
+      continue;
+    }
+    const Folder top;
+    const std::string outside = top / "bashrc";
+    std::ofstream(outside) << kOutside;
+    ASSERT_EQ(chmod(outside.c_str(), 0644), 0);
+    const std::string folder = top / "run";
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const std::string path = folder + "/script.js";
+    switch (c.plant) {
+      case Plant::kNothing:
+        break;
+      case Plant::kOld:
+        std::ofstream(path) << "an old script, longer than the new one\n";
+        break;
+      case Plant::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
+        break;
+      case Plant::kHardLink:
+        ASSERT_EQ(link(outside.c_str(), path.c_str()), 0);
+        // Another user's, as a link in a shared folder would be.
+        if (c.folderMode & S_ISVTX) {
+          ASSERT_EQ(chown(outside.c_str(), kNobody, kNobody), 0);
+        }
+        break;
+      case Plant::kSymlink:
+        ASSERT_EQ(symlink(outside.c_str(), path.c_str()), 0);
+        break;
+      case Plant::kTheirs:
+        std::ofstream(path) << "theirs\n";
+        ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+        ASSERT_EQ(chown(path.c_str(), kNobody, kNobody), 0);
+        break;
+      case Plant::kFolder:
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+        break;
+    }
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir, 0);
+    // A sticky folder keeps another user's entries only from a user who is
+    // not root: the program runs as its user, so the test does too.
+    const bool asNobody = (c.folderMode & S_ISVTX) != 0 && geteuid() == 0;
+    bool written = false;
+    if (asNobody) {
+      // A child as another user: the file's owner is then not the caller.
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const uid_t user = 65533;
+        if (setresgid(user, user, user) != 0 || setresuid(user, user, user) != 0) _exit(2);
+        _exit(x11::WriteNewFile(dir, "script.js", kScript) ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << c.name << ": no other user";
+      written = WEXITSTATUS(status) == 0;
+    } else if (c.folderMode & S_ISVTX) {
+      std::printf("%s: skipped, as only root takes another user's place\n", c.name);
+      close(dir);
+      continue;
+    } else {
+      written = x11::WriteNewFile(dir, "script.js", kScript);
+    }
+    close(dir);
+    EXPECT_EQ(written, c.written) << c.name;
+    EXPECT_EQ(Text(outside), kOutside) << c.name << ": the other file";
+    struct stat info {};
+    ASSERT_EQ(stat(outside.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0644u) << c.name << ": the other file's mode";
+    ASSERT_EQ(lstat(path.c_str(), &info), 0) << c.name;
+    if (c.written) {
+      EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+      EXPECT_EQ(info.st_nlink, 1u) << c.name;
+      EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+      EXPECT_EQ(Text(path), kScript) << c.name;
+    } else if (c.plant == Plant::kFifo) {
+      EXPECT_TRUE(S_ISFIFO(info.st_mode)) << c.name;
+    } else if (c.plant == Plant::kTheirs) {
+      EXPECT_EQ(Text(path), "theirs\n") << c.name;
+    }
+  }
+}
+
 TEST(PointerRoute, BusNameCarriesTheDisplayNumberAndIsAlwaysValid) {
   struct Case {
     const char* display;
@@ -79,9 +292,9 @@ TEST(PointerRoute, BusNameCarriesTheDisplayNumberAndIsAlwaysValid) {
   }
 }
 
-TEST(PointerRoute, KWinScriptCallsTheProgramsNameAndObject) {
-  const std::string script = x11::KWinScript("org.vorlaneskellup.VorlaneSkellup.Display3");
-  EXPECT_EQ(script.rfind("var service = \"org.vorlaneskellup.VorlaneSkellup.Display3\";\n", 0), 0u);
+TEST(PointerRoute, KWinScriptCallsTheProgramsUniqueNameAndObject) {
+  const std::string script = x11::KWinScript(":1.42");
+  EXPECT_EQ(script.rfind("var service = \":1.42\";\n", 0), 0u);
   EXPECT_NE(script.find("var path = \"/org/vorlaneskellup/VorlaneSkellup\";"), std::string::npos);
   EXPECT_NE(script.find("var iface = \"org.vorlaneskellup.VorlaneSkellup\";"), std::string::npos);
   EXPECT_NE(script.find("var method = \"Pointer\";"), std::string::npos);

@@ -1,7 +1,8 @@
 // The scripts that tell the Linux program where the pointer is, run against
 // fakes of what KWin and GNOME Shell give them, on a clock of their own:
 // the first position at once, at most one a throttle interval while the
-// pointer moves, the last one always, and no wake-up while it is still.
+// pointer moves, the last one always, and no wake-up while it is still. The
+// shell extension tells only the programs that asked, while they are there.
 //
 //   node pointer_scripts_test.js KWIN_SCRIPT EXTENSION_FOLDER
 'use strict';
@@ -124,13 +125,17 @@ function kwin(scriptFile) {
     };
 }
 
-// What the shell extension sees, for either style: GLib, Gio, Meta, global.
+// What the shell extension sees, for either style: GLib, Gio, Meta, global,
+// and a bus whose clients come and go.
 function shell(extensionFile, moduleStyle) {
     const clock = new Clock();
     const sent = [];
     const moved = signal();
     let pointer = [640, 400];
     const exported = {path: null};
+    const connection = {name: 'session'};
+    const watches = new Map();  // id -> {name, vanished}
+    let nextWatch = 1;
     const GLib = {
         PRIORITY_DEFAULT: 0,
         SOURCE_REMOVE: false,
@@ -145,7 +150,22 @@ function shell(extensionFile, moduleStyle) {
         },
     };
     const Gio = {
-        DBus: {session: 'session'},
+        BusNameWatcherFlags: {NONE: 0},
+        bus_watch_name_on_connection: (bus, name, flags, appeared, vanished) => {
+            assert.strictEqual(bus, connection);
+            watches.set(nextWatch, {name, vanished});
+            return nextWatch++;
+        },
+        bus_unwatch_name: id => {
+            assert.ok(watches.delete(id), `no watch ${id} to end`);
+        },
+        DBus: {
+            session: {
+                ...connection,
+                emit_signal: (destination, where, iface, name, variant) =>
+                    sent.push({at: clock.now, destination, where, iface, name, variant}),
+            },
+        },
         DBusExportedObject: {
             wrapJSObject: (xml, object) => ({
                 xml,
@@ -156,7 +176,8 @@ function shell(extensionFile, moduleStyle) {
                 unexport: () => {
                     exported.path = null;
                 },
-                emit_signal: (name, variant) => sent.push({at: clock.now, name, variant}),
+                emit_signal: (name, variant) =>
+                    sent.push({at: clock.now, destination: null, name, variant}),
             }),
         },
     };
@@ -197,6 +218,27 @@ function shell(extensionFile, moduleStyle) {
         extension,
         exported,
         moved,
+        watches,
+        // A client's Get, as GJS hands it to the extension: the answer.
+        get(sender) {
+            let answer = null;
+            extension.GetAsync([], {
+                get_sender: () => sender,
+                get_connection: () => connection,
+                return_value: variant => {
+                    answer = variant;
+                },
+            });
+            assert.strictEqual(answer.type, '(ii)');
+            return [...answer.value];
+        },
+        // A client's connection closed: the bus tells every watch of it.
+        vanish(sender) {
+            for (const watch of [...watches.values()]) {
+                if (watch.name === sender)
+                    watch.vanished(connection, sender);
+            }
+        },
         positions: () => sent.map(s => [s.at, ...s.variant.value]),
         sent,
         move(at, x, y) {
@@ -260,23 +302,55 @@ for (const [style, file, moduleStyle] of [
 ]) {
     const name = `GNOME Shell extension (${style})`;
     const route = shell(file, moduleStyle);
+    const program = ':1.7';
     route.extension.enable();
     assert.strictEqual(route.exported.path, '/org/vorlaneskellup/VorlaneSkellup', name);
-    assert.deepStrictEqual([...route.extension.Get()], [640, 400], `${name}: Get`);
+    // Enabled, it watches nothing and sends nothing until a program asks.
+    route.move(100, 5, 5);
+    assert.strictEqual(route.moved.connected(), 0, `${name}: the pointer tracked before a Get`);
+    assert.deepStrictEqual(route.positions(), [], `${name}: sent before a Get`);
+    assert.deepStrictEqual(route.get(program), [5, 5], `${name}: Get`);
     assert.deepStrictEqual(route.positions(), [], `${name}: nothing before a move`);
     checkThrottle(name, route, 0);
-    assert.ok(route.sent.every(s => s.name === 'Moved' && s.variant.type === '(ii)'), name);
-    // Disabled in the middle of a burst: no timer, no handler, no object.
-    route.move(6000, 1, 1);
-    route.move(6010, 2, 2);
+    // Sent to the program alone, never to all.
+    assert.ok(route.sent.every(s => s.name === 'Moved' && s.variant.type === '(ii)' &&
+        s.destination === program && s.where === '/org/vorlaneskellup/VorlaneSkellup' &&
+        s.iface === 'org.vorlaneskellup.VorlaneSkellup.Shell'), `${name}: what was sent`);
+    // Asking again adds nothing; a second program is told too, each alone.
+    route.get(program);
+    route.get(':1.9');
+    assert.strictEqual(route.watches.size, 2, `${name}: one watch a program`);
+    route.move(6000, 7, 7);
+    assert.deepStrictEqual(route.sent.slice(-2).map(s => s.destination).sort(), [program, ':1.9'],
+        `${name}: the two programs told`);
+    // The programs gone, in the middle of a burst: no timer, no handler.
+    route.move(6010, 8, 8);
+    route.vanish(':1.9');
+    route.vanish(program);
+    const told = route.sent.length;
+    route.move(6100, 9, 9);
+    route.clock.advance(7000);
+    assert.strictEqual(route.sent.length, told, `${name}: sent after the program went`);
+    assert.strictEqual(route.clock.timers.size, 0, `${name}: a timer outlives the program`);
+    assert.strictEqual(route.moved.connected(), 0, `${name}: tracked after the program went`);
+    assert.strictEqual(route.watches.size, 0, `${name}: names still watched`);
+    // Asked again, it tells again; disabled in the middle of a burst: no
+    // timer, no handler, no watch, no object.
+    route.get(program);
+    route.move(8000, 1, 1);
+    route.move(8010, 2, 2);
     route.extension.disable();
     assert.strictEqual(route.clock.timers.size, 0, `${name}: a timer outlives disable`);
     assert.strictEqual(route.moved.connected(), 0, `${name}: still connected`);
+    assert.strictEqual(route.watches.size, 0, `${name}: names watched after disable`);
     assert.strictEqual(route.exported.path, null, `${name}: still exported`);
-    // Enabled again, it works as before.
+    // Enabled again, it works as before, for a program that asks.
     route.extension.enable();
-    route.move(7000, 3, 3);
-    assert.deepStrictEqual(route.positions().pop(), [7000, 3, 3], `${name}: enabled again`);
+    route.move(9000, 4, 4);
+    assert.strictEqual(route.moved.connected(), 0, `${name}: enabled again, tracked unasked`);
+    route.get(program);
+    route.move(9100, 3, 3);
+    assert.deepStrictEqual(route.positions().pop(), [9100, 3, 3], `${name}: enabled again`);
     route.extension.disable();
 }
 

@@ -1,10 +1,13 @@
-// Publishes the pointer's position on the shell's session bus connection,
-// for the Vorlane Skellup program: the method Get, and the signal Moved at
-// most once in 70 ms while the pointer moves, nothing while it is still.
+// Tells the Vorlane Skellup program where the pointer is, over the shell's
+// session bus connection: the method Get answers it, and from then on the
+// signal Moved, sent to the program alone, tells it at most once in 70 ms
+// while the pointer moves, nothing while it is still, until the program's
+// connection goes away. Until a program asks, nothing is tracked or sent.
 // GNOME Shell 43 and 44; ../extension.js is the same for 45 and later.
 const {GLib, Gio, Meta} = imports.gi;
 
 const PATH = '/org/vorlaneskellup/VorlaneSkellup';
+const INTERFACE_NAME = 'org.vorlaneskellup.VorlaneSkellup.Shell';
 const INTERFACE = `<node>
   <interface name="org.vorlaneskellup.VorlaneSkellup.Shell">
     <method name="Get">
@@ -23,25 +26,62 @@ class VorlaneSkellupPointer {
     enable() {
         this._pending = false;
         this._timeout = 0;
+        this._tracker = null;
+        this._moved = 0;
+        // The programs told, by their unique names: each one's name watch.
+        this._programs = new Map();
         this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
         this._object.export(Gio.DBus.session, PATH);
-        this._tracker = Meta.CursorTracker.get_for_display(global.display);
-        this._moved = this._tracker.connect('position-invalidated', () => this._onMoved());
     }
 
     disable() {
-        this._tracker.disconnect(this._moved);
-        this._tracker = null;
-        if (this._timeout)
-            GLib.source_remove(this._timeout);
-        this._timeout = 0;
+        for (const watch of this._programs.values())
+            Gio.bus_unwatch_name(watch);
+        this._programs.clear();
+        this._stop();
         this._object.unexport();
         this._object = null;
     }
 
-    Get() {
+    // Get, with the caller's connection: the caller is told of moves from now on.
+    GetAsync(parameters, invocation) {
+        const program = invocation.get_sender();
+        if (program && !this._programs.has(program)) {
+            this._programs.set(program, Gio.bus_watch_name_on_connection(
+                invocation.get_connection(), program, Gio.BusNameWatcherFlags.NONE, null,
+                () => this._forget(program)));
+            this._track();
+        }
         const [x, y] = global.get_pointer();
-        return [x, y];
+        invocation.return_value(new GLib.Variant('(ii)', [x, y]));
+    }
+
+    _forget(program) {
+        const watch = this._programs.get(program);
+        if (watch === undefined)
+            return;
+        this._programs.delete(program);
+        Gio.bus_unwatch_name(watch);
+        if (this._programs.size === 0)
+            this._stop();
+    }
+
+    _track() {
+        if (this._tracker)
+            return;
+        this._tracker = Meta.CursorTracker.get_for_display(global.display);
+        this._moved = this._tracker.connect('position-invalidated', () => this._onMoved());
+    }
+
+    _stop() {
+        if (this._tracker)
+            this._tracker.disconnect(this._moved);
+        this._tracker = null;
+        this._moved = 0;
+        if (this._timeout)
+            GLib.source_remove(this._timeout);
+        this._timeout = 0;
+        this._pending = false;
     }
 
     _onMoved() {
@@ -63,7 +103,10 @@ class VorlaneSkellupPointer {
 
     _emit() {
         const [x, y] = global.get_pointer();
-        this._object.emit_signal('Moved', new GLib.Variant('(ii)', [x, y]));
+        for (const program of this._programs.keys()) {
+            Gio.DBus.session.emit_signal(program, PATH, INTERFACE_NAME, 'Moved',
+                new GLib.Variant('(ii)', [x, y]));
+        }
     }
 }
 
