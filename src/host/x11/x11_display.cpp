@@ -154,10 +154,10 @@ double Connection::TwipsPerPixel() const {
 
 namespace {
 
-// libXrandr, with libXrender beneath it (about 90 KB of resident pages),
+// libXrandr, with libXrender beneath it (100 to 300 KB of the peak),
 // serves only the window's placement at the start: loaded then. It stays
-// loaded: Xlib calls back into it when the connection
-// closes. Without it, the screen is the monitor.
+// loaded: Xlib calls back into it when the connection closes. Without it,
+// the screen is the monitor.
 struct RandR {
   decltype(&XRRQueryExtension) queryExtension;
   decltype(&XRRGetScreenResourcesCurrent) getScreenResourcesCurrent;
