@@ -108,10 +108,10 @@ def stripped_size(path):
         return os.path.getsize(copy)
 
 
-def x11_cpu(seconds, rounds):
+def x11_cpu(seconds, rounds, pin):
     figures = os.path.join(ROOT, "build/bench/x11_cpu.json")
     run_script("linux/x11_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds),
-               "--json", figures)
+               "--pin", pin, "--json", figures)
     with open(figures) as f:
         out = json.load(f)
     cpu = out["cpu"]
@@ -146,6 +146,9 @@ def main():
                         help="starts of each Linux program on each display")
     parser.add_argument("--settings-mib", type=int, default=2048,
                         help="size of the big settings file read and saved")
+    parser.add_argument("--x11-pin", choices=("one", "each"), default="one",
+                        help="the Linux CPU benchmark's programs and servers all on one "
+                             "processor, or each on one of its own")
     parser.add_argument("--only", action="append", choices=("native", "files", "wine", "x11"),
                         help="just these parts (repeatable); all by default")
     args = parser.parse_args()
@@ -163,7 +166,7 @@ def main():
     if "x11" in parts:
         rows.append(("Linux: executable size, stripped (bytes)", stripped_size(X11_EXE),
                      stripped_size(MINIMAL_XLIB_WINDOW)))
-        rows += x11_cpu(args.seconds, args.cpu_rounds)
+        rows += x11_cpu(args.seconds, args.cpu_rounds, args.x11_pin)
         rows += x11_start(args.x11_starts)
     print(f"\n{'figure':<62}{'ours':>12}{'floor':>12}{'ratio':>8}")
     for figure, ours, floor in rows:

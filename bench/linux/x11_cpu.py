@@ -2,10 +2,14 @@
 """CPU, memory and round trips of the Linux program against minimal Xlib programs.
 
     bench/linux/x11_cpu.py [--rounds N] [--seconds N] [--settle N] [--replies-seconds N]
-                           [--exe FILE] [--bench DIR] [--work DIR] [--json FILE]
+                           [--pin one|each] [--exe FILE] [--bench DIR] [--work DIR]
+                           [--json FILE]
 
 Four programs run at the same time, each on its own Xvfb with no window
-manager, all on one processor, so the machine's drifts touch them alike: the
+manager, all on one processor, so the machine's drifts touch them alike
+(with --pin each, every timer program and every server on a processor of
+its own, so that none waits for another and a wake-up costs what it costs
+alone; the pointer's movers and the plain window share the script's): the
 face program (build/x11/VorlaneSkellup, placed at (400, 300) by its settings
 file); minimal_xlib_timer, whose 70 ms tick makes only one XQueryPointer;
 minimal_xlib_paint, the same plus one 15 x 15 XPutImage a tick (what any
@@ -104,6 +108,25 @@ def start_round(args, number, names, extra_env=None):
     return desks, runs
 
 
+def pin(pid, cpu):
+    """Every thread of the process on that processor."""
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            os.sched_setaffinity(int(task), {cpu})
+        except OSError:
+            continue  # the thread ended meanwhile
+
+
+def pin_each(runs, cpus, number):
+    """Each timed program and its server on a processor of its own; round
+    number says which program gets which pair, as processors differ too."""
+    pairs = list(zip(cpus[0::2], cpus[1::2]))
+    for i, run in enumerate(runs):
+        program_cpu, server_cpu = pairs[(i + number) % len(pairs)]
+        pin(run.process.pid, program_cpu)
+        pin(run.desk.xvfb.pid, server_cpu)
+
+
 def close_round(desks):
     for desk in desks:
         desk.close()
@@ -113,6 +136,8 @@ def close_round(desks):
 def cpu_round(args, number):
     desks, runs = start_round(args, number, list(PROGRAMS))
     try:
+        if args.pin == "each":
+            pin_each(runs[:3], args.cpus, number)
         time.sleep(args.settle)
         timed = runs[:3]  # the window program has no timer
         results = {STRETCHES[0]: measure(timed, args.seconds)}
@@ -147,6 +172,8 @@ def replies_round(args, number):
 
     names = ["ours", "minimal", "one put"]
     desks, runs = start_round(args, number, names, extra_env)
+    if args.pin == "each":
+        pin_each(runs, args.cpus, number)
 
     def take(runs, seconds):
         before = {run.name: read_count(counts[run.name]) for run in runs}
@@ -196,6 +223,9 @@ def main():
     parser.add_argument("--work", default=os.path.join(ROOT, "build/bench/x11_cpu"))
     parser.add_argument("--still-only", action="store_true",
                         help="only the stretch with the pointer still")
+    parser.add_argument("--pin", choices=("one", "each"), default="one",
+                        help="all on one processor, or each timer program and each server "
+                             "on one of its own")
     parser.add_argument("--json", help="writes the figures to this file too")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
@@ -204,8 +234,14 @@ def main():
         if not os.path.exists(path):
             parser.error(f"{path} is missing: build the x11 and bench presets first")
     os.makedirs(args.work, exist_ok=True)
-    # One processor for all: the last one this process may use.
-    os.sched_setaffinity(0, {max(os.sched_getaffinity(0))})
+    # One processor for all: the last one this process may use; with --pin
+    # each, the six before it for the timer programs and their servers.
+    allowed = sorted(os.sched_getaffinity(0))
+    if args.pin == "each":
+        if len(allowed) < 7:
+            parser.error("--pin each needs seven processors")
+        args.cpus = allowed[-7:-1]
+    os.sched_setaffinity(0, {allowed[-1]})
 
     results, peaks = [], []
     for number in range(args.rounds):

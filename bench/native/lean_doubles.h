@@ -80,6 +80,7 @@ class CountingApi final : public win::WinApi {
                              std::intptr_t) override {
     return 0;
   }
+  win::MonitorHandle MonitorFromRect(const win::RECT&, std::uint32_t) override { return 1; }
   win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
     return static_cast<win::RegionHandle>(++regionCalls);
   }

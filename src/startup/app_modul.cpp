@@ -29,21 +29,37 @@ void AppModul::Main() {
 }
 
 // Top before left; at the first start (both texts empty) the face sits at
-// the top edge of the screen, centred.
+// the top edge of the screen, centred. So does a face saved where no part
+// of it is on any monitor now (one since unplugged), where nobody could see
+// or reach it; the settings file keeps the saved place until the next
+// double-click.
 void AppModul::PlaceFaceWindow(const Text& savedTop, const Text& savedLeft) {
   if (!savedTop.empty() || !savedLeft.empty()) {
     Attempt([&] { fMouseWatch_().window().SetTop(host::ToSingle(host::TextToNumber(savedTop))); });
     Attempt(
         [&] { fMouseWatch_().window().SetLeft(host::ToSingle(host::TextToNumber(savedLeft))); });
-  } else {
-    Attempt([&] { fMouseWatch_().window().SetTop(0.0f); });
-    Attempt([&] {
-      const std::int32_t screenWidth = host::RoundToInt32(host_.ScreenWidth());
-      const std::int32_t windowWidth = host::RoundToInt32(fMouseWatch_().window().Width());
-      fMouseWatch_().window().SetLeft(
-          static_cast<float>(host::Subtract(screenWidth / 2, windowWidth / 2)));
-    });
+    bool lost = false;
+    Attempt([&] { lost = OffEveryMonitor(); });
+    if (!lost) return;
   }
+  PlaceAtTopCentre();
+}
+
+void AppModul::PlaceAtTopCentre() {
+  Attempt([&] { fMouseWatch_().window().SetTop(0.0f); });
+  Attempt([&] {
+    const std::int32_t screenWidth = host::RoundToInt32(host_.ScreenWidth());
+    const std::int32_t windowWidth = host::RoundToInt32(fMouseWatch_().window().Width());
+    fMouseWatch_().window().SetLeft(
+        static_cast<float>(host::Subtract(screenWidth / 2, windowWidth / 2)));
+  });
+}
+
+// Where the window's place can't be told, it stays where it was put.
+bool AppModul::OffEveryMonitor() {
+  win::RECT rect{};
+  if (api_.GetWindowRect(fMouseWatch_().window().Handle(), rect) == 0) return false;
+  return api_.MonitorFromRect(rect, win::MONITOR_DEFAULTTONULL) == 0;
 }
 
 void AppModul::InitIniFile() {

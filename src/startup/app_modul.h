@@ -5,13 +5,14 @@
 #include "commands.h"
 #include "host.h"
 #include "mouse_watch.h"
+#include "winapi.h"
 
 namespace app {
 
 class AppModul {
  public:
-  AppModul(host::Host& host, Commands& commands, FaceWindowVariable& fMouseWatch)
-      : host_(host), commands_(commands), fMouseWatch_(fMouseWatch) {}
+  AppModul(host::Host& host, win::WinApi& api, Commands& commands, FaceWindowVariable& fMouseWatch)
+      : host_(host), api_(api), commands_(commands), fMouseWatch_(fMouseWatch) {}
 
   // Ends at once when another copy runs; otherwise finds the settings file,
   // reads the saved position, places the face window and shows it.
@@ -22,8 +23,11 @@ class AppModul {
 
  private:
   void PlaceFaceWindow(const Text& savedTop, const Text& savedLeft);
+  void PlaceAtTopCentre();
+  bool OffEveryMonitor();
 
   host::Host& host_;
+  win::WinApi& api_;
   Commands& commands_;
   FaceWindowVariable& fMouseWatch_;
 };

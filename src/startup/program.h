@@ -14,7 +14,7 @@ class Program {
   Program(host::Host& host, win::WinApi& api)
       : commands(host, api),
         fMouseWatch(host, api, commands),
-        appModul(host, commands, fMouseWatch) {}
+        appModul(host, api, commands, fMouseWatch) {}
 
   // Called once by the host, before any window exists.
   void Main() { appModul.Main(); }

@@ -66,7 +66,11 @@ void FakeWindow::Check(const char* operation) {
 
 // As the X11 host shows a window's drawing (X11Window::ShowDrawing): boxes
 // drawn into the persistent image first, then the canvas's own showing.
+// A refresh that is due goes out before the handler on the hosts; here the
+// handler has run, but it has drawn nothing on the screen or the frame yet,
+// so the screen comes to the same.
 void FakeWindow::EndEvent() {
+  ShowRefresh();
   PutInvalidated(invalidated_);
   ShowDrawing();
 }

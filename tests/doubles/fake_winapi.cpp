@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "failure.h"
+#include "monitors.h"
 #include "utf8.h"
 
 #ifdef _WIN32
@@ -93,7 +94,7 @@ std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandl
 
 std::int32_t FakeWinApi::GetWindowRect(win::WindowHandle window, win::RECT& rect) {
   calls.push_back(Describe("GetWindowRect", {static_cast<long long>(window)}));
-  rect = windowRect;
+  rect = placeOfWindow ? placeOfWindow() : windowRect;
   return 1;
 }
 
@@ -124,6 +125,12 @@ std::intptr_t FakeWinApi::SendMessageA(win::WindowHandle window, std::uint32_t m
   calls.push_back(Describe("SendMessageA", {static_cast<long long>(window), message,
                                             static_cast<long long>(wParam), lParam}));
   return 0;
+}
+
+win::MonitorHandle FakeWinApi::MonitorFromRect(const win::RECT& rect, std::uint32_t flags) {
+  calls.push_back(
+      Describe("MonitorFromRect", {rect.left, rect.top, rect.right, rect.bottom, flags}));
+  return host::MonitorFromRect(monitors, rect, flags);
 }
 
 win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,

@@ -11,6 +11,7 @@
 // tests keep their files.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -40,7 +41,12 @@ class FakeWinApi : public win::WinApi {
   std::vector<std::string> calls;
 
   win::RECT windowRect{};
+  // Where set, GetWindowRect answers with it instead: the place of a
+  // host's window.
+  std::function<win::RECT()> placeOfWindow;
   win::POINT cursorPos{};
+  // The screen's monitors in pixels, the primary one first.
+  std::vector<win::RECT> monitors{{0, 0, 1920, 1080}};
   std::int32_t setWindowRgnResult = 1;
   // GetLongPathNameW is not in the system: calls of it raise Failure,
   // whichever host.
@@ -66,6 +72,7 @@ class FakeWinApi : public win::WinApi {
   std::int32_t ReleaseCapture() override;
   std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam) override;
+  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
   win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
                                   std::int32_t bottom) override;
   std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,

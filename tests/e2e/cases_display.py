@@ -88,6 +88,38 @@ def first_start_at_the_top_centre_of_the_primary_monitor(desk):
             expect_saved(screen, None, where)
 
 
+# A large monitor and a small primary one beside it, tops aligned: below the
+# small one lies a strip of the screen that no monitor shows.
+SPLIT_SCREEN = (3200, 1200)
+SPLIT_MONITORS = (("large", 1920, 1200, 0, 0), ("*small", 1280, 1024, 1920, 0))
+# (where the face is saved, where it comes up)
+SPLIT_ROWS = (
+    ((2000, 1050), (1920 + 554, 0)),  # wholly in the strip: as at a first start
+    ((1850, 1050), (1850, 1050)),     # partly on the large one
+    ((3100, 900), (3100, 900)),       # partly on the small one, partly off the screen
+    ((2600, 1030), (1920 + 554, 0)),  # just below the small one
+)
+
+
+@case(hosts=("x11",))
+def saved_place_on_no_monitor_starts_as_a_first_start(desk):
+    """On a screen split into monitors, a face saved where no part of it
+    lies on a monitor comes up at the top centre of the primary one; a face
+    partly on a monitor stays where it was saved."""
+    with other_desk(desk, "split", width=SPLIT_SCREEN[0], height=SPLIT_SCREEN[1]) as screen:
+        for i, (name, w, h, x, y) in enumerate(SPLIT_MONITORS):
+            screen.x("xrandr", "--setmonitor", name, f"{w}/{w // 4}x{h}/{h // 4}+{x}+{y}",
+                     "screen" if i == 0 else "none")
+        for saved, where in SPLIT_ROWS:
+            content = ini_bytes(SECTION, f"Top={saved[1] * TPP}", f"Left={saved[0] * TPP}")
+            set_ini(screen, content)
+            process, _ = start_at(screen, where, what=f"saved at {saved}")
+            expect(screen.read_ini() == content,
+                   f"saved at {saved}: the settings file changed: {screen.read_ini()!r}")
+            end_by_double_click(screen, process, where)
+            expect_saved(screen, content, where)
+
+
 # Few colours --------------------------------------------------------------------
 
 # (depth, how far a channel may be from the picture's at a point, and on

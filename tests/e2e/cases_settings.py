@@ -5,7 +5,7 @@ import os
 import subprocess
 
 from rig import (FACE_H, FACE_W, SECTION, TPP, CaseFailed, case, expect, load_face,
-                 wait_for, wrong_face_pixels)
+                 wrong_face_pixels)
 
 OUR_SECTION = SECTION[1:-1].lower()
 # The window is created at 1380, 2235 twips; start-up then moves it.
@@ -174,17 +174,21 @@ def placement_from_the_settings_file(desk):
     double-click saves where it is."""
     for content, where in PLACEMENT_ROWS:
         place_and_save(desk, content, where)
-    # Wholly off the screen nobody can double-click it (and Wine leaves its X
-    # window unmapped): the rectangle is only looked at. A window manager
-    # brings such a window back far enough to be reached.
-    if desk.window_manager:
-        return
-    set_ini(desk, ini_bytes(SECTION, "Top=30000", "Left=60000"))
-    process = desk.start()
-    window = wait_for(desk.windows, 30, "the face window to be made")[0]
-    desk.wait_geometry(window, (4000, 2000, FACE_W, FACE_H))
-    process.kill()
-    desk.wait_exit(process)
+
+
+@case
+def saved_off_every_monitor_starts_as_a_first_start(desk):
+    """A face saved where none of it is on the screen now (a monitor since
+    unplugged) comes up at the top centre, as at a first start; the file
+    keeps the saved place until the double-click saves the new one."""
+    for top, left in ((300000, 300000), (30000, 60000), (-3750, 0), (0, 28800)):
+        content = ini_bytes(SECTION, f"Top={top}", f"Left={left}")
+        set_ini(desk, content)
+        process, _ = start_at(desk, FIRST_START, what=f"with {content!r}")
+        expect_shows_face(desk, FIRST_START, "shown")
+        expect(desk.read_ini() == content, f"the settings file changed: {desk.read_ini()!r}")
+        end_by_double_click(desk, process, FIRST_START)
+        expect_saved(desk, content, FIRST_START)
 
 
 SAVING_ROWS = [

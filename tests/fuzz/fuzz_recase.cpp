@@ -50,6 +50,7 @@ class NoLongPaths final : public win::WinApi {
                              std::intptr_t) override {
     std::abort();
   }
+  win::MonitorHandle MonitorFromRect(const win::RECT&, std::uint32_t) override { std::abort(); }
   win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
     std::abort();
   }

@@ -25,7 +25,9 @@ using testing_support::WriteFileBytes;
 
 // One start of the program, with a host and Windows functions of its own.
 struct Start {
-  explicit Start(HostRules rules) : host(rules), api(rules) {}
+  explicit Start(HostRules rules) : host(rules), api(rules) {
+    api.placeOfWindow = [this] { return host.window->PlacedAt(); };
+  }
   FakeHost host;
   FakeWinApi api;
   app::Program program{host, api};
@@ -92,9 +94,12 @@ TEST_P(StartTest, PlacementFollowsTheSavedTexts) {
       {"empty values",
        "[Vorlane Skellup]\r\nTop=\r\nLeft=\r\n",
        {"SetTop 0", "SetLeft 13103", "Show"}},
-      {"beyond the screen",
+      {"partly beyond the screen",
+       "[Vorlane Skellup]\r\nTop=15000\r\nLeft=-2000\r\n",
+       {"SetTop 15000", "SetLeft -2000", "Show"}},
+      {"wholly beyond the screen",
        "[Vorlane Skellup]\r\nTop=90000\r\nLeft=-60000\r\n",
-       {"SetTop 90000", "SetLeft -60000", "Show"}},
+       {"SetTop 90000", "SetLeft -60000", "SetTop 0", "SetLeft 13103", "Show"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -102,6 +107,56 @@ TEST_P(StartTest, PlacementFollowsTheSavedTexts) {
     if (!c.content.empty()) Save(c.content);
     start->program.Main();
     EXPECT_EQ(start->Placement(), c.placement);
+  }
+}
+
+// A face saved where none of it lies on any monitor now (one since
+// unplugged) starts as at a first start; one partly on a monitor stays where
+// it was saved. The file keeps the saved place until a double-click.
+TEST_P(StartTest, AFaceSavedOffEveryMonitorStartsAtTheTopCentre) {
+  const win::RECT primary{0, 0, 1920, 1080};
+  const win::RECT right{1920, 0, 3200, 720};  // lower than the primary one
+  const win::RECT left{-1280, 200, 0, 1224};  // left of the primary one
+  struct Case {
+    const char* name;
+    std::vector<win::RECT> monitors;
+    std::string top, left;  // twips, 15 a pixel; the face is 173 x 250 pixels
+    bool stays;
+  };
+  const Case cases[] = {
+      {"far off", {primary}, "300000", "300000", false},
+      {"one pixel on the right edge", {primary}, "0", "28785", true},
+      {"just right of the right edge", {primary}, "0", "28800", false},
+      {"one pixel on the top edge", {primary}, "-3735", "0", true},
+      {"just above the top edge", {primary}, "-3750", "0", false},
+      {"on the monitor on the right", {primary, right}, "0", "30000", true},
+      {"that monitor unplugged", {primary}, "0", "30000", false},
+      {"below the lower monitor, beside the primary one",
+       {primary, right},
+       "12000",
+       "30000",
+       false},
+      {"on the monitor on the left", {primary, right, left}, "3000", "-15000", true},
+      {"partly above the monitor on the left", {primary, right, left}, "0", "-15000", true},
+      {"wholly above it", {primary, right, left}, "-900", "-15000", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<Start> start = InFolder();
+    start->api.monitors = c.monitors;
+    const std::string saved = "[Vorlane Skellup]\r\nTop=" + c.top + "\r\nLeft=" + c.left + "\r\n";
+    Save(saved);
+    start->program.Main();
+    const float top = std::stof(c.top);
+    const float leftTwips = std::stof(c.left);
+    EXPECT_EQ(start->window().Top(), c.stays ? top : 0);
+    EXPECT_EQ(start->window().Left(), c.stays ? leftTwips : 13110);
+    EXPECT_TRUE(start->window().visible);
+    EXPECT_EQ(ReadFileBytes(iniFile), saved);
+    if (!c.stays) {
+      EXPECT_THROW(start->program.fMouseWatch().DblClick(), ProgramEnded);
+      EXPECT_EQ(ReadFileBytes(iniFile), "[Vorlane Skellup]\r\nTop=0\r\nLeft=13110\r\n");
+    }
   }
 }
 

@@ -10,6 +10,7 @@ namespace win {
 
 using WindowHandle = std::uintptr_t;
 using RegionHandle = std::uintptr_t;
+using MonitorHandle = std::uintptr_t;
 
 struct POINT {
   std::int32_t x;
@@ -30,6 +31,9 @@ inline constexpr std::uint32_t SWP_NOACTIVATE = 0x0010;
 inline constexpr std::int32_t RGN_OR = 2;
 inline constexpr std::uint32_t WM_NCLBUTTONDOWN = 0xA1;
 inline constexpr std::uintptr_t HTCAPTION = 2;
+inline constexpr std::uint32_t MONITOR_DEFAULTTONULL = 0;
+inline constexpr std::uint32_t MONITOR_DEFAULTTOPRIMARY = 1;
+inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
 
 // Results are those of the Windows functions. A call that cannot be made at
 // all (the function is missing from the system) raises host::Failure.
@@ -48,6 +52,7 @@ class WinApi {
   virtual std::int32_t ReleaseCapture() = 0;
   virtual std::intptr_t SendMessageA(WindowHandle window, std::uint32_t message,
                                      std::uintptr_t wParam, std::intptr_t lParam) = 0;
+  virtual MonitorHandle MonitorFromRect(const RECT& rect, std::uint32_t flags) = 0;
 
   // gdi32
   virtual RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,

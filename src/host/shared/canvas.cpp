@@ -119,6 +119,12 @@ void Canvas::PutInvalidated(PixelBox& invalidated) {
   invalidated = {};
 }
 
+void Canvas::ShowRefresh() {
+  if (!alive_) return;
+  const PixelBox due = frame_.DueRefresh();
+  if (!due.Empty()) Put(due);
+}
+
 void Canvas::ShowDrawing() {
   if (!alive_) return;
   // Only what differs from the screen goes out: a tick whose eyes look where

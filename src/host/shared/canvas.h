@@ -80,15 +80,18 @@ class Canvas : public Window {
   virtual void Invalidate(const PixelBox& box) = 0;
 
   // Runs one of the logic's event handlers, a failure it lets through
-  // dropped, then takes what it drew to the screen in one piece.
+  // dropped, then takes what it drew to the screen in one piece. A refresh
+  // that is due goes out first.
   template <class Handler>
   void Raise(Handler&& handler) {
+    ShowRefresh();
     RunHandler(handler);
     ShowDrawing();
   }
   // What the frame changed goes out through Put; nothing while the
   // platform's window is not there.
   virtual void ShowDrawing();
+  void ShowRefresh();
   // Copies a box of the next frame to the window on the screen.
   virtual void Put(const PixelBox& box) = 0;
   // The screen shows the persistent image again within a box: drawing that

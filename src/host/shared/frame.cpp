@@ -14,11 +14,8 @@ void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std:
 }
 
 PixelBox Frame::Changes() {
-  if (keptCount_ > 0 && ++drawingEvents_ >= kRefreshEvery) {
-    drawingEvents_ = 0;
-    for (std::size_t i = 0; i < keptCount_; ++i) dirty_.Include(kept_[i].box);
-  }
   if (keptCount_ > 0) {
+    if (drawingEvents_ < kRefreshEvery) ++drawingEvents_;
     if (drawnKnown_ && drawnCount_ == keptCount_) {
       RedrawWhereKeptDiffer();
     } else {
@@ -26,6 +23,15 @@ PixelBox Frame::Changes() {
     }
   }
   return std::exchange(dirty_, {});
+}
+
+PixelBox Frame::DueRefresh() {
+  // Drawn circles not on the frame (after a restore) all go out anyway.
+  if (!drawnKnown_ || drawingEvents_ < kRefreshEvery) return {};
+  drawingEvents_ = 0;
+  PixelBox box;
+  for (std::size_t i = 0; i < drawnCount_; ++i) box.Include(drawn_[i].box);
+  return box;
 }
 
 void Frame::NotShown(const PixelBox& box) { dirty_.Include(box); }

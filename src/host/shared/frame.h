@@ -28,11 +28,17 @@ class Frame {
   // other pixel is covered by the same circles in the same order as before,
   // and a circle sets its pixels whatever they held. So a tick with the
   // pointer still draws nothing, and a moving one just its pupils.
-  // Every kRefreshEvery-th event that draws, the box also holds all of the
-  // event's circles, whatever changed: the screen can lose pixels without a
-  // repaint being announced (another program drawing over the window, a
-  // driver restoring saved bits), and that heals them.
   PixelBox Changes();
+
+  // After every kRefreshEvery events that drew, the box of all the circles
+  // drawn last, which is to go to the screen as the frame has it, whatever
+  // changes next; else an empty box. The screen can lose pixels without a
+  // repaint being announced (another program drawing over the window, a
+  // driver restoring saved bits), and that heals them. Asked before an
+  // event's handler runs, so that it goes out with the handler's first
+  // request (on X11, the tick's question for the pointer), not as a
+  // request of its own.
+  PixelBox DueRefresh();
 
   // About a second of the face window's 70 ms ticks.
   static constexpr int kRefreshEvery = 14;

@@ -65,6 +65,11 @@ std::intptr_t Win32Api::SendMessageA(win::WindowHandle window, std::uint32_t mes
   return ::SendMessageA(ToWindow(window), message, wParam, lParam);
 }
 
+win::MonitorHandle Win32Api::MonitorFromRect(const win::RECT& rect, std::uint32_t flags) {
+  const ::RECT r{rect.left, rect.top, rect.right, rect.bottom};
+  return reinterpret_cast<win::MonitorHandle>(::MonitorFromRect(&r, flags));
+}
+
 win::RegionHandle Win32Api::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
                                           std::int32_t bottom) {
   return reinterpret_cast<win::RegionHandle>(::CreateRectRgn(left, top, right, bottom));

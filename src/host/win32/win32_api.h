@@ -21,6 +21,7 @@ class Win32Api final : public win::WinApi {
   std::int32_t ReleaseCapture() override;
   std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                              std::intptr_t lParam) override;
+  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
 
   win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
                                   std::int32_t bottom) override;

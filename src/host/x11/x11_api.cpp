@@ -1,7 +1,9 @@
 #include "x11_api.h"
 
 #include <cwctype>
+#include <vector>
 
+#include "monitors.h"
 #include "x11_host.h"
 
 namespace x11 {
@@ -37,6 +39,14 @@ std::int32_t X11Api::GetCursorPos(win::POINT& point) {
   if (face == nullptr) return 0;
   point = host_.Pointer(face->Pointer());
   return 1;
+}
+
+win::MonitorHandle X11Api::MonitorFromRect(const win::RECT& rect, std::uint32_t flags) {
+  std::vector<win::RECT> monitors;
+  for (const Monitor& m : host_.connection().Monitors()) {
+    monitors.push_back({m.x, m.y, m.x + m.width, m.y + m.height});
+  }
+  return host::MonitorFromRect(monitors, rect, flags);
 }
 
 // The rectangles become the window's shape; a region that is refused stays

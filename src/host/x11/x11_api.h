@@ -26,6 +26,8 @@ class X11Api final : public win::WinApi {
                              std::intptr_t lParam) override;
   std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
                             std::int32_t redraw) override;
+  // The X server's monitors, as the first start finds the primary one.
+  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
   std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
                             std::int32_t y, std::int32_t cx, std::int32_t cy,
                             std::uint32_t flags) override;

@@ -190,10 +190,10 @@ double Connection::TwipsPerPixel() const {
 
 namespace {
 
-// libXrandr, with libXrender beneath it, serves only the first start's
-// placement: loaded then, it costs every other start nothing (about 90 KB
-// of resident pages). It stays loaded: Xlib calls back into it when the
-// connection closes. Without it, the screen is the monitor.
+// libXrandr, with libXrender beneath it (100 to 300 KB of the peak),
+// serves only the window's placement at the start: loaded then. It stays
+// loaded: Xlib calls back into it when the connection closes. Without it,
+// the screen is the monitor.
 struct RandR {
   decltype(&XRRQueryExtension) queryExtension;
   decltype(&XRRGetScreenResourcesCurrent) getScreenResourcesCurrent;
@@ -229,54 +229,64 @@ struct RandR {
 
 }  // namespace
 
-Monitor Connection::PrimaryMonitor() const {
-  const Monitor screen{0, 0, DisplayWidth(display_, screen_)};
+std::vector<Monitor> Connection::Monitors() const {
+  const std::vector<Monitor> screen{
+      {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)}};
   RandR randr{};
   if (!randr.Load()) return screen;
   int event = 0;
   int error = 0;
   if (!randr.queryExtension(display_, &event, &error)) return screen;
+  std::vector<Monitor> found;
+  bool foundPrimary = false;
+  // The primary one goes first; the others keep the server's order.
+  const auto add = [&](const Monitor& monitor, bool primary) {
+    if (monitor.width <= 0 || monitor.height <= 0) return;
+    if (primary && !foundPrimary) {
+      found.insert(found.begin(), monitor);
+      foundPrimary = true;
+    } else {
+      found.push_back(monitor);
+    }
+  };
   // The monitors the desktop is split into (xrandr --setmonitor among
   // them); a server older than RandR 1.5 has none to give.
   if (randr.getMonitors != nullptr) {
     int count = 0;
     if (XRRMonitorInfo* monitors = randr.getMonitors(display_, root_, True, &count)) {
-      const XRRMonitorInfo* chosen = nullptr;
       for (int i = 0; i < count; ++i) {
-        if (monitors[i].width <= 0) continue;
-        if (chosen == nullptr || (monitors[i].primary && !chosen->primary)) chosen = &monitors[i];
+        add({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
+            monitors[i].primary != 0);
       }
-      const Monitor found =
-          chosen != nullptr ? Monitor{chosen->x, chosen->y, chosen->width} : screen;
       randr.freeMonitors(monitors);
-      if (chosen != nullptr) return found;
+      if (!found.empty()) return found;
     }
   }
   XRRScreenResources* resources = randr.getScreenResourcesCurrent(display_, root_);
   if (resources == nullptr) return screen;
-  const auto crtcMonitor = [&](RRCrtc crtc) -> Monitor {
-    if (crtc == None) return {};
-    XRRCrtcInfo* info = randr.getCrtcInfo(display_, resources, crtc);
-    if (info == nullptr) return {};
-    const Monitor shown = info->mode != None
-                              ? Monitor{info->x, info->y, static_cast<std::int32_t>(info->width)}
-                              : Monitor{};
-    randr.freeCrtcInfo(info);
-    return shown;
-  };
-  Monitor found{};
+  RRCrtc primaryCrtc = None;
   if (const RROutput primary = randr.getOutputPrimary(display_, root_); primary != None) {
     if (XRROutputInfo* output = randr.getOutputInfo(display_, resources, primary)) {
-      found = crtcMonitor(output->crtc);
+      primaryCrtc = output->crtc;
       randr.freeOutputInfo(output);
     }
   }
-  for (int i = 0; found.width <= 0 && i < resources->ncrtc; ++i) {
-    found = crtcMonitor(resources->crtcs[i]);
+  // The CRTCs that show something.
+  for (int i = 0; i < resources->ncrtc; ++i) {
+    XRRCrtcInfo* info = randr.getCrtcInfo(display_, resources, resources->crtcs[i]);
+    if (info == nullptr) continue;
+    if (info->mode != None) {
+      add({info->x, info->y, static_cast<std::int32_t>(info->width),
+           static_cast<std::int32_t>(info->height)},
+          resources->crtcs[i] == primaryCrtc);
+    }
+    randr.freeCrtcInfo(info);
   }
   randr.freeScreenResources(resources);
-  return found.width > 0 ? found : screen;
+  return found.empty() ? screen : found;
 }
+
+Monitor Connection::PrimaryMonitor() const { return Monitors().front(); }
 
 bool Connection::WindowManagerRuns() const {
   const ::Atom check = atom(kNetSupportingWmCheck);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace x11 {
 
@@ -32,9 +33,9 @@ enum AtomName {
   kAtomCount
 };
 
-// A monitor's top-left corner in root pixels, and its width.
+// A monitor's top-left corner in root pixels, and its size.
 struct Monitor {
-  std::int32_t x = 0, y = 0, width = 0;
+  std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 class Connection {
@@ -57,9 +58,11 @@ class Connection {
   // desktops go by.
   double TwipsPerPixel() const;
 
-  // The primary monitor: RandR's primary monitor, else its first; on a
-  // server without monitors the primary output's CRTC, else the first CRTC
-  // that shows something; else the whole screen.
+  // The monitors, the primary one first: RandR's monitors; on a server
+  // without them the CRTCs that show something, the primary output's
+  // first; else the whole screen. Never empty.
+  std::vector<Monitor> Monitors() const;
+  // The first of them: RandR's primary monitor, else its first.
   Monitor PrimaryMonitor() const;
 
   // Whether an EWMH window manager runs now. Its check window can outlive

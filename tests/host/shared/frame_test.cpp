@@ -132,19 +132,25 @@ TEST(Frame, ACopyThatFailedGoesOutAgain) {
 TEST(Frame, ASpoiledScreenHealsWithinASecondOfTicks) {
   Pixels next, screen, expected;
   host::Frame frame(next.raster);
+  // A tick as the hosts raise one: a refresh that is due goes out before
+  // the handler draws, the changes after it.
   const auto tick = [&] {
+    host::PixelBox shown = frame.DueRefresh();
+    screen.raster.CopyFrom(next.raster, shown);
     for (const Circle& c : Eyes(10, 12)) frame.Circle(c.cx, c.cy, c.radius, c.colour, c.colour);
     const host::PixelBox changed = frame.Changes();
     screen.raster.CopyFrom(next.raster, changed);
-    return changed;
+    shown.Include(changed);
+    return shown;
   };
   tick();
   expected.raster.CopyFrom(screen.raster, kAll);
   for (std::int32_t y = 0; y < kSize; ++y)
     for (std::int32_t x = 0; x < kSize; ++x) screen.raster.Set(x, y, 0xFF0000);
   int ticks = 1;
-  while (ticks < host::Frame::kRefreshEvery && tick().Empty()) ++ticks;
-  EXPECT_EQ(ticks, host::Frame::kRefreshEvery - 1);  // the first tick counts too
+  while (ticks <= host::Frame::kRefreshEvery && tick().Empty()) ++ticks;
+  // The first tick counts too: the next one after kRefreshEvery that drew.
+  EXPECT_EQ(ticks, host::Frame::kRefreshEvery);
   // Both whites and both pupils went out, and nothing else.
   const host::PixelBox eyes{4, 6, 35, 19};
   Pixels healed;
