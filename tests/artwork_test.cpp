@@ -26,7 +26,7 @@ Bytes readFile(const std::string& path) {
 }
 
 std::uint32_t le16(const Bytes& b, std::size_t at) {
-  return at + 2 <= b.size() ? b[at] | b[at + 1] << 8 : 0;
+  return at + 2 <= b.size() ? static_cast<std::uint32_t>(b[at] | b[at + 1] << 8) : 0;
 }
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
@@ -53,13 +53,20 @@ struct Rgb {
   int r, g, b;
 };
 
+// The offset of pixel (x, y), inside a picture `width` pixels wide, in its
+// row-major pixels.
+std::size_t pixelIndex(int x, int y, int width) {
+  return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+         static_cast<std::size_t>(x);
+}
+
 struct Bitmap {
   std::string problem;  // empty when the file decoded
   std::uint32_t offset = 0, headerSize = 0, compression = 0;
   int width = 0, height = 0, planes = 0, bitsPerPixel = 0;
   std::vector<Rgb> pixels;  // top row first
 
-  Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+  Rgb at(int x, int y) const { return pixels[pixelIndex(x, y, width)]; }
   // Face pixels are all but pure black; outside the picture counts as black.
   bool face(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= std::abs(height)) return false;
@@ -85,16 +92,18 @@ Bitmap decodeBmp(const Bytes& b) {
     bmp.problem = "not an uncompressed 24-bit bitmap";
     return bmp;
   }
-  const int rows = std::abs(bmp.height);
-  const std::size_t stride = (static_cast<std::size_t>(bmp.width) * 3 + 3) / 4 * 4;
+  // Both positive now.
+  const auto width = static_cast<std::size_t>(bmp.width);
+  const auto rows = static_cast<std::size_t>(std::abs(bmp.height));
+  const std::size_t stride = (width * 3 + 3) / 4 * 4;
   if (bmp.offset + stride * rows > b.size()) {
     bmp.problem = "pixel data cut short";
     return bmp;
   }
-  for (int y = 0; y < rows; ++y) {
-    const int stored = bmp.height > 0 ? rows - 1 - y : y;
+  for (std::size_t y = 0; y < rows; ++y) {
+    const std::size_t stored = bmp.height > 0 ? rows - 1 - y : y;
     const std::size_t row = bmp.offset + stride * stored;
-    for (int x = 0; x < bmp.width; ++x) {
+    for (std::size_t x = 0; x < width; ++x) {
       const std::size_t p = row + 3 * x;
       bmp.pixels.push_back({b[p + 2], b[p + 1], b[p]});
     }
@@ -123,20 +132,20 @@ Pieces countPieces(Want want) {
   std::vector<bool> seen(static_cast<std::size_t>(kWidth) * kHeight, false);
   Pieces result;
   for (int start = 0; start < kWidth * kHeight; ++start) {
-    if (seen[start] || !want(start % kWidth, start / kWidth)) continue;
+    const int sx = start % kWidth, sy = start / kWidth;
+    if (seen[pixelIndex(sx, sy, kWidth)] || !want(sx, sy)) continue;
     bool border = false;
-    std::vector<int> stack{start};
-    seen[start] = true;
+    std::vector<std::array<int, 2>> stack{{sx, sy}};
+    seen[pixelIndex(sx, sy, kWidth)] = true;
     while (!stack.empty()) {
-      const int x = stack.back() % kWidth, y = stack.back() / kWidth;
+      const auto [x, y] = stack.back();
       stack.pop_back();
       border = border || x == 0 || y == 0 || x == kWidth - 1 || y == kHeight - 1;
       for (const auto [nx, ny] : {std::array{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}}) {
         if (nx < 0 || ny < 0 || nx >= kWidth || ny >= kHeight) continue;
-        const int j = ny * kWidth + nx;
-        if (!seen[j] && want(nx, ny)) {
-          seen[j] = true;
-          stack.push_back(j);
+        if (!seen[pixelIndex(nx, ny, kWidth)] && want(nx, ny)) {
+          seen[pixelIndex(nx, ny, kWidth)] = true;
+          stack.push_back({nx, ny});
         }
       }
     }
@@ -242,15 +251,15 @@ TEST(ProgramIcon, IsA32By32SixteenColourIconWithATransparencyMask) {
   const std::size_t palette = at + 40, colours = palette + 16 * 4, mask = colours + 16 * 32;
   ASSERT_GE(ico.size(), mask + 4 * 32) << "the transparency mask is missing";
   EXPECT_EQ(le32(ico, 14), mask + 4 * 32 - at) << "size of the image in the directory";
-  for (int i = 0; i < 16; ++i) {
+  for (std::size_t i = 0; i < 16; ++i) {
     const std::size_t p = palette + 4 * i;
     EXPECT_EQ((std::array<int, 3>{ico[p + 2], ico[p + 1], ico[p]}), standard[i])
         << "palette entry " << i;
   }
 
   int transparent = 0, white = 0, blue = 0;
-  for (int y = 0; y < 32; ++y)
-    for (int x = 0; x < 32; ++x) {
+  for (std::size_t y = 0; y < 32; ++y)
+    for (std::size_t x = 0; x < 32; ++x) {
       const int index = ico[colours + 16 * y + x / 2] >> (x % 2 == 0 ? 4 : 0) & 0xf;
       const bool clear = ico[mask + 4 * y + x / 8] >> (7 - x % 8) & 1;
       transparent += clear;

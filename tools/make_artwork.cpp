@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -58,6 +59,21 @@ constexpr double kCx = 87.5;
 // Small maths helpers.
 
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// Buffer offsets from ints that are never negative (pixel coordinates inside
+// the picture); a negative one is a fault in this tool, so it stops.
+std::size_t toIndex(int i) {
+  if (i < 0) {
+    std::fprintf(stderr, "make_artwork: negative index %d\n", i);
+    std::abort();
+  }
+  return static_cast<std::size_t>(i);
+}
+
+// The offset of pixel (x, y) in a row-major buffer `width` pixels wide.
+std::size_t pixelIndex(int x, int y, int width = kWidth) {
+  return toIndex(y) * toIndex(width) + toIndex(x);
+}
 
 double smoothstep(double e0, double e1, double v) {
   const double t = clamp01((v - e0) / (e1 - e0));
@@ -221,7 +237,7 @@ Outline makeOutline(double jaw) {
     int edge = 0;
     if (earExtent(kLeftEar, true, y, edge)) s.left = std::min(s.left, edge);
     if (earExtent(kRightEar, false, y, edge)) s.right = std::max(s.right, edge + 1);
-    rows[y] = s;
+    rows[toIndex(y)] = s;
   }
   return rows;
 }
@@ -254,8 +270,8 @@ struct Bgr {
 class Picture {
  public:
   Picture() : px_(kWidth * kHeight, Bgr{0, 0, 0}) {}
-  Bgr& at(int x, int y) { return px_[static_cast<std::size_t>(y) * kWidth + x]; }
-  const Bgr& at(int x, int y) const { return px_[static_cast<std::size_t>(y) * kWidth + x]; }
+  Bgr& at(int x, int y) { return px_[pixelIndex(x, y)]; }
+  const Bgr& at(int x, int y) const { return px_[pixelIndex(x, y)]; }
   bool face(int x, int y) const {
     if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) return false;
     const Bgr& p = at(x, y);
@@ -275,9 +291,11 @@ using Mask = std::vector<std::uint8_t>;
 
 Mask rasterise(const Outline& rows) {
   Mask m(kWidth * kHeight, 0);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = rows[y].left; x < rows[y].right; ++x) m[y * kWidth + x] = 1;
-  for (int x = kNotchLeft; x < kNotchRight; ++x) m[kNotchRow * kWidth + x] = 0;
+  for (int y = 0; y < kHeight; ++y) {
+    const Span& row = rows[toIndex(y)];
+    for (int x = row.left; x < row.right; ++x) m[pixelIndex(x, y)] = 1;
+  }
+  for (int x = kNotchLeft; x < kNotchRight; ++x) m[pixelIndex(x, kNotchRow)] = 0;
   return m;
 }
 
@@ -286,22 +304,22 @@ std::vector<double> edgeDistance(const Mask& m) {
   std::vector<std::pair<int, int>> rim;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      if (m[y * kWidth + x]) continue;
+      if (m[pixelIndex(x, y)]) continue;
       bool touches = false;
       for (int dy = -1; dy <= 1 && !touches; ++dy)
         for (int dx = -1; dx <= 1 && !touches; ++dx) {
           const int nx = x + dx, ny = y + dy;
-          touches = nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight && m[ny * kWidth + nx];
+          touches = nx >= 0 && ny >= 0 && nx < kWidth && ny < kHeight && m[pixelIndex(nx, ny)];
         }
       if (touches) rim.emplace_back(x, y);
     }
   std::vector<double> dist(kWidth * kHeight, 0);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      if (!m[y * kWidth + x]) continue;
+      if (!m[pixelIndex(x, y)]) continue;
       int best = 1 << 30;
       for (auto [bx, by] : rim) best = std::min(best, (bx - x) * (bx - x) + (by - y) * (by - y));
-      dist[y * kWidth + x] = std::sqrt(static_cast<double>(best));
+      dist[pixelIndex(x, y)] = std::sqrt(static_cast<double>(best));
     }
   return dist;
 }
@@ -553,9 +571,9 @@ int pieces(Want want, std::vector<bool>* touchesBorder) {
   int count = 0;
   std::vector<int> stack;
   for (int start = 0; start < kWidth * kHeight; ++start) {
-    if (label[start] >= 0 || !want(start % kWidth, start / kWidth)) continue;
+    if (label[toIndex(start)] >= 0 || !want(start % kWidth, start / kWidth)) continue;
     bool border = false;
-    label[start] = count;
+    label[toIndex(start)] = count;
     stack.push_back(start);
     while (!stack.empty()) {
       const int i = stack.back();
@@ -567,8 +585,8 @@ int pieces(Want want, std::vector<bool>* touchesBorder) {
       for (int k = 0; k < 4; ++k) {
         if (nx[k] < 0 || ny[k] < 0 || nx[k] >= kWidth || ny[k] >= kHeight) continue;
         const int j = ny[k] * kWidth + nx[k];
-        if (label[j] < 0 && want(nx[k], ny[k])) {
-          label[j] = count;
+        if (label[toIndex(j)] < 0 && want(nx[k], ny[k])) {
+          label[toIndex(j)] = count;
           stack.push_back(j);
         }
       }
@@ -646,7 +664,7 @@ Picture drawFace() {
   int missing = kFacePixels - outlineArea(rows);
   require(missing >= 0 && missing < 16, "jaw tuning left " + std::to_string(missing) + " pixels");
   for (int i = 0; missing > 0 && i < 16; ++i, --missing) {
-    Span& s = rows[200 + 6 * (i / 2)];
+    Span& s = rows[toIndex(200 + 6 * (i / 2))];
     (i % 2 == 0) ? ++s.right : --s.left;
   }
 
@@ -656,8 +674,8 @@ Picture drawFace() {
   Picture pic;
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      if (!mask[y * kWidth + x]) continue;
-      pic.at(x, y) = toPixel(paintPixel(x, y, edge[y * kWidth + x], headHalfWidth(y, jaw)));
+      if (!mask[pixelIndex(x, y)]) continue;
+      pic.at(x, y) = toPixel(paintPixel(x, y, edge[pixelIndex(x, y)], headHalfWidth(y, jaw)));
     }
 
   // A near-black rim along the underside of the jaw: the lowest face pixel
@@ -665,7 +683,7 @@ Picture drawFace() {
   const int first = static_cast<int>(kCx) - kNearBlackPixels / 2;
   for (int x = first; x < first + kNearBlackPixels; ++x) {
     int y = kHeight - 1;
-    while (y > 0 && !mask[y * kWidth + x]) --y;
+    while (y > 0 && !mask[pixelIndex(x, y)]) --y;
     const double t = std::abs(x + 0.5 - kCx) / (kNearBlackPixels / 2.0);
     const auto level = static_cast<std::uint8_t>(1 + std::lround(7 * t * t));
     pic.at(x, y) = Bgr{level, level, level};
@@ -774,8 +792,8 @@ Icon drawIcon() {
           if (r < 2.2) c = kDarkBlue;
           if (std::hypot(px - (iris.x - 1.6), py - (iris.y - 1.6)) < 1.0) c = kWhite;
         }
-        icon.colour[y * kIconSize + x] = c;
-        icon.transparent[y * kIconSize + x] = false;
+        icon.colour[pixelIndex(x, y, kIconSize)] = c;
+        icon.transparent[pixelIndex(x, y, kIconSize)] = false;
       }
     }
   return icon;
@@ -783,7 +801,7 @@ Icon drawIcon() {
 
 void checkIcon(const Icon& icon) {
   int clear = 0, white = 0, blue = 0;
-  for (int i = 0; i < kIconSize * kIconSize; ++i) {
+  for (std::size_t i = 0; i < icon.colour.size(); ++i) {
     if (icon.transparent[i]) {
       ++clear;
       require(icon.colour[i] == kBlack,
@@ -825,14 +843,14 @@ std::vector<std::uint8_t> encodeIco(const Icon& icon) {
   }
   for (int y = kIconSize - 1; y >= 0; --y)
     for (int x = 0; x < kIconSize; x += 2)
-      out.push_back(static_cast<std::uint8_t>(icon.colour[y * kIconSize + x] << 4 |
-                                              icon.colour[y * kIconSize + x + 1]));
+      out.push_back(static_cast<std::uint8_t>(icon.colour[pixelIndex(x, y, kIconSize)] << 4 |
+                                              icon.colour[pixelIndex(x + 1, y, kIconSize)]));
   for (int y = kIconSize - 1; y >= 0; --y)
     for (int byte = 0; byte < andStride; ++byte) {
       std::uint8_t bits = 0;
       for (int bit = 0; bit < 8; ++bit) {
         const int x = byte * 8 + bit;
-        if (x < kIconSize && icon.transparent[y * kIconSize + x])
+        if (x < kIconSize && icon.transparent[pixelIndex(x, y, kIconSize)])
           bits = static_cast<std::uint8_t>(bits | (0x80 >> bit));
       }
       out.push_back(bits);
@@ -903,7 +921,7 @@ Rgba shrinkFace(const Picture& face, int n) {
 
 void checkDesktopIcon(const Rgba& icon) {
   const int n = icon.size;
-  const auto alpha = [&](int x, int y) { return icon.bytes[(y * n + x) * 4 + 3]; };
+  const auto alpha = [&](int x, int y) { return icon.bytes[pixelIndex(x, y, n) * 4 + 3]; };
   require(alpha(0, 0) == 0 && alpha(n - 1, n - 1) == 0,
           "desktop icon " + std::to_string(n) + ": corners must be clear");
   require(alpha(n / 2, n / 2) == 255,
@@ -995,7 +1013,7 @@ class Deflater {
   static std::size_t distanceBase(int d) {
     if (d < 4) return static_cast<std::size_t>(d) + 1;
     const int extra = d / 2 - 1;
-    return (std::size_t{1} << (extra + 1)) + 1 + (d % 2) * (std::size_t{1} << extra);
+    return (std::size_t{1} << (extra + 1)) + 1 + toIndex(d % 2) * (std::size_t{1} << extra);
   }
 
   std::vector<std::uint8_t> out_;

@@ -122,7 +122,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
     ASSERT_EQ(window.circles.size(), 4u);
     EXPECT_EQ(window.circles[0], (CircleCall{59, 133, 6, kWhite, kWhite}));
     EXPECT_EQ(window.circles[1], (CircleCall{116, 132, 6, kWhite, kWhite}));
-    for (int eye = 0; eye < 2; ++eye) {
+    for (std::size_t eye = 0; eye < 2; ++eye) {
       SCOPED_TRACE(eye == 0 ? "first pupil" : "second pupil");
       const CircleCall& pupil = window.circles[2 + eye];
       const Spot& want = eye == 0 ? c.pupil1 : c.pupil2;

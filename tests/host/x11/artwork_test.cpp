@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bitmap_file.h"
-#include "resource_ids.h"
 #include "raster.h"
+#include "resource_ids.h"
 #include "x11_artwork.h"
 
 namespace {
@@ -286,10 +286,10 @@ TEST(DecodeIcon, TheBuiltInIconIsA32By32PairOfEyesInTheStandardColours) {
   EXPECT_EQ(icon[0], 32u);
   EXPECT_EQ(icon[1], 32u);
   const auto pixel = [&](std::size_t x, std::size_t y) { return icon[2 + 32 * y + x]; };
-  for (const auto& [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}})
+  for (const auto& [x, y] : {std::pair<std::size_t, std::size_t>{0, 0}, {31, 0}, {0, 31}, {31, 31}})
     EXPECT_EQ(pixel(x, y) >> 24, 0u) << "corner " << x << "," << y;
   // Within each eye, above the iris: white.
-  for (const auto& [x, y] : {std::pair{4, 10}, {5, 9}, {19, 10}, {20, 9}})
+  for (const auto& [x, y] : {std::pair<std::size_t, std::size_t>{4, 10}, {5, 9}, {19, 10}, {20, 9}})
     EXPECT_EQ(pixel(x, y), 0xFFFFFFFFu) << "eye white " << x << "," << y;
 
   const std::vector<unsigned long> standard{

@@ -167,7 +167,7 @@ TEST_F(FilesTest, ASymbolicLinkStaysALinkAndItsTargetIsSaved) {
 }
 
 TEST_F(FilesTest, ASavedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
-  for (const mode_t mode : {0600, 0640, 0604, 02664}) {
+  for (const mode_t mode : std::initializer_list<mode_t>{0600, 0640, 0604, 02664}) {
     SCOPED_TRACE(testing::Message() << std::oct << mode);
     Put(file, "[Vorlane Skellup]\nTop=1\n");
     ASSERT_EQ(chmod(file.c_str(), mode), 0);
@@ -175,7 +175,7 @@ TEST_F(FilesTest, ASavedFileKeepsItsPermissionBitsAndANewOneFollowsTheUmask) {
     EXPECT_EQ(Status(file).st_mode & 07777, mode);
     ASSERT_EQ(unlink(file.c_str()), 0);
   }
-  for (const mode_t mask : {022, 077, 0}) {
+  for (const mode_t mask : std::initializer_list<mode_t>{022, 077, 0}) {
     SCOPED_TRACE(testing::Message() << "umask " << std::oct << mask);
     const mode_t before = umask(mask);
     EXPECT_EQ(Write(file, u"Top", u"1"), 1);
