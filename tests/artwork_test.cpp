@@ -92,7 +92,7 @@ Bitmap decodeBmp(const Bytes& b) {
     bmp.problem = "not an uncompressed 24-bit bitmap";
     return bmp;
   }
-  // Both positive now.
+  // Both checked positive above.
   const auto width = static_cast<std::size_t>(bmp.width);
   const auto rows = static_cast<std::size_t>(std::abs(bmp.height));
   const std::size_t stride = (width * 3 + 3) / 4 * 4;
