@@ -1,21 +1,28 @@
 #include "x11_display.h"
 
 #include <X11/Xatom.h>
+#include <X11/Xlibint.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <X11/extensions/randrproto.h>
 #include <X11/extensions/shape.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
+// Xlibint.h's, which would hide std::min and std::max.
+#undef min
+#undef max
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "x11_desktop.h"
 
@@ -190,10 +197,58 @@ double Connection::TwipsPerPixel() const {
 
 namespace {
 
-// libXrandr, with libXrender beneath it (100 to 300 KB of the peak),
-// serves only the window's placement at the start: loaded then. It stays
-// loaded: Xlib calls back into it when the connection closes. Without it,
-// the screen is the monitor.
+// RandR's monitors, asked for over the program's own connection: with
+// libXrandr (and libXrender beneath it) loaded for them, the program's
+// peak was 100 to 300 KB more. None where the server has no monitors to
+// give (older than RandR 1.5), failed a request (the error noted as every
+// error is) or sent a reply that is not well formed.
+std::optional<std::vector<Monitor>> RandRMonitors(::Display* dpy, int opcode, ::Window root) {
+  // More words than ten thousand monitors take.
+  constexpr CARD32 kMostWords = 1u << 16;
+  const auto done = [dpy] {
+    UnlockDisplay(dpy);
+    SyncHandle();
+  };
+  LockDisplay(dpy);
+  // A client tells the version it speaks before it asks anything else.
+  auto* version = static_cast<xRRQueryVersionReq*>(
+      _XGetRequest(dpy, static_cast<CARD8>(opcode), sz_xRRQueryVersionReq));
+  version->randrReqType = X_RRQueryVersion;
+  version->majorVersion = 1;
+  version->minorVersion = 5;
+  xRRQueryVersionReply spoken{};
+  if (!_XReply(dpy, reinterpret_cast<xReply*>(&spoken), 0, xTrue) ||
+      !(spoken.majorVersion > 1 || (spoken.majorVersion == 1 && spoken.minorVersion >= 5))) {
+    done();
+    return std::nullopt;
+  }
+  auto* request = static_cast<xRRGetMonitorsReq*>(
+      _XGetRequest(dpy, static_cast<CARD8>(opcode), sz_xRRGetMonitorsReq));
+  request->randrReqType = X_RRGetMonitors;
+  request->window = static_cast<CARD32>(root);
+  request->get_active = xTrue;
+  xRRGetMonitorsReply head{};
+  if (!_XReply(dpy, reinterpret_cast<xReply*>(&head), 0, xFalse)) {
+    done();
+    return std::nullopt;
+  }
+  if (head.length > kMostWords) {
+    _XEatDataWords(dpy, head.length);
+    done();
+    return std::nullopt;
+  }
+  std::vector<unsigned char> reply(sz_xRRGetMonitorsReply + std::size_t{head.length} * 4);
+  std::memcpy(reply.data(), &head, sz_xRRGetMonitorsReply);
+  _XRead(dpy, reinterpret_cast<char*>(reply.data() + sz_xRRGetMonitorsReply),
+         static_cast<long>(head.length) * 4);
+  done();
+  return ReadMonitors(reply.data(), reply.size());
+}
+
+// libXrandr, with libXrender beneath it (100 to 300 KB of the peak), only
+// for a server without RandR 1.5's monitors: loaded then. It stays loaded:
+// Xlib calls back into it when the connection closes. Without it, the
+// screen is the monitor.
 struct RandR {
   decltype(&XRRQueryExtension) queryExtension;
   decltype(&XRRGetScreenResourcesCurrent) getScreenResourcesCurrent;
@@ -203,9 +258,6 @@ struct RandR {
   decltype(&XRRFreeOutputInfo) freeOutputInfo;
   decltype(&XRRGetCrtcInfo) getCrtcInfo;
   decltype(&XRRFreeCrtcInfo) freeCrtcInfo;
-  // RandR 1.5's monitors; nullptr where the library is older.
-  decltype(&XRRGetMonitors) getMonitors = nullptr;
-  decltype(&XRRFreeMonitors) freeMonitors = nullptr;
 
   bool Load() {
     void* library = dlopen("libXrandr.so.2", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
@@ -215,9 +267,6 @@ struct RandR {
           reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       return function != nullptr;
     };
-    if (!find(getMonitors, "XRRGetMonitors") || !find(freeMonitors, "XRRFreeMonitors")) {
-      getMonitors = nullptr;
-    }
     return find(queryExtension, "XRRQueryExtension") &&
            find(getScreenResourcesCurrent, "XRRGetScreenResourcesCurrent") &&
            find(freeScreenResources, "XRRFreeScreenResources") &&
@@ -232,36 +281,20 @@ struct RandR {
 std::vector<Monitor> Connection::Monitors() const {
   const std::vector<Monitor> screen{
       {0, 0, DisplayWidth(display_, screen_), DisplayHeight(display_, screen_)}};
-  RandR randr{};
-  if (!randr.Load()) return screen;
+  int opcode = 0;
   int event = 0;
   int error = 0;
-  if (!randr.queryExtension(display_, &event, &error)) return screen;
-  std::vector<Monitor> found;
-  bool foundPrimary = false;
-  // The primary one goes first; the others keep the server's order.
-  const auto add = [&](const Monitor& monitor, bool primary) {
-    if (monitor.width <= 0 || monitor.height <= 0) return;
-    if (primary && !foundPrimary) {
-      found.insert(found.begin(), monitor);
-      foundPrimary = true;
-    } else {
-      found.push_back(monitor);
-    }
-  };
+  if (!XQueryExtension(display_, "RANDR", &opcode, &event, &error)) return screen;
   // The monitors the desktop is split into (xrandr --setmonitor among
-  // them); a server older than RandR 1.5 has none to give.
-  if (randr.getMonitors != nullptr) {
-    int count = 0;
-    if (XRRMonitorInfo* monitors = randr.getMonitors(display_, root_, True, &count)) {
-      for (int i = 0; i < count; ++i) {
-        add({monitors[i].x, monitors[i].y, monitors[i].width, monitors[i].height},
-            monitors[i].primary != 0);
-      }
-      randr.freeMonitors(monitors);
-      if (!found.empty()) return found;
-    }
+  // them). Where there are none, the CRTCs may still show something.
+  if (std::optional<std::vector<Monitor>> monitors = RandRMonitors(display_, opcode, root_);
+      monitors && !monitors->empty()) {
+    return *std::move(monitors);
   }
+  RandR randr{};
+  if (!randr.Load() || !randr.queryExtension(display_, &event, &error)) return screen;
+  // The primary one goes first; the others keep the server's order.
+  MonitorList found;
   XRRScreenResources* resources = randr.getScreenResourcesCurrent(display_, root_);
   if (resources == nullptr) return screen;
   RRCrtc primaryCrtc = None;
@@ -276,14 +309,15 @@ std::vector<Monitor> Connection::Monitors() const {
     XRRCrtcInfo* info = randr.getCrtcInfo(display_, resources, resources->crtcs[i]);
     if (info == nullptr) continue;
     if (info->mode != None) {
-      add({info->x, info->y, static_cast<std::int32_t>(info->width),
-           static_cast<std::int32_t>(info->height)},
-          resources->crtcs[i] == primaryCrtc);
+      found.Add({info->x, info->y, static_cast<std::int32_t>(info->width),
+                 static_cast<std::int32_t>(info->height)},
+                resources->crtcs[i] == primaryCrtc);
     }
     randr.freeCrtcInfo(info);
   }
   randr.freeScreenResources(resources);
-  return found.empty() ? screen : found;
+  std::vector<Monitor> crtcs = found.Take();
+  return crtcs.empty() ? screen : crtcs;
 }
 
 Monitor Connection::PrimaryMonitor() const { return Monitors().front(); }

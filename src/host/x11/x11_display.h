@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "x11_monitors.h"
+
 namespace x11 {
 
 enum AtomName {
@@ -33,11 +35,6 @@ enum AtomName {
   kAtomCount
 };
 
-// A monitor's top-left corner in root pixels, and its size.
-struct Monitor {
-  std::int32_t x = 0, y = 0, width = 0, height = 0;
-};
-
 class Connection {
  public:
   // Opens the display DISPLAY names; nullptr when there is none to open.
@@ -58,9 +55,10 @@ class Connection {
   // desktops go by.
   double TwipsPerPixel() const;
 
-  // The monitors, the primary one first: RandR's monitors; on a server
-  // without them the CRTCs that show something, the primary output's
-  // first; else the whole screen. Never empty.
+  // The monitors, the primary one first: RandR's monitors, asked for
+  // without libXrandr; on a server without them (older than RandR 1.5)
+  // the CRTCs that show something, the primary output's first, through
+  // libXrandr; else the whole screen. Never empty.
   std::vector<Monitor> Monitors() const;
   // The first of them: RandR's primary monitor, else its first.
   Monitor PrimaryMonitor() const;
