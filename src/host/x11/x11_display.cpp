@@ -175,6 +175,26 @@ Connection::Connection(::Display* display)
   hasShape_ = XShapeQueryExtension(display_, &event, &error) != 0;
 }
 
+// XFixes is asked of at the first selection followed, not at the start: a
+// second copy, which ends at once, never needs it.
+void Connection::FollowSelection(::Atom selection) {
+  if (!fixesAsked_) {
+    fixesAsked_ = true;
+    int event = 0;
+    int error = 0;
+    if (XFixesQueryExtension(display_, &event, &error) != 0) {
+      selectionNotify_ = event + XFixesSelectionNotify;
+    }
+  }
+  if (selectionNotify_ == 0) return;
+  XFixesSelectSelectionInput(display_, root_, selection, XFixesSetSelectionOwnerNotifyMask);
+}
+
+const XFixesSelectionNotifyEvent* Connection::SelectionChange(const XEvent& event) const {
+  if (selectionNotify_ == 0 || event.type != selectionNotify_) return nullptr;
+  return reinterpret_cast<const XFixesSelectionNotifyEvent*>(&event);
+}
+
 Connection::~Connection() { XCloseDisplay(display_); }
 
 bool Connection::FailedSince(unsigned long serial) { return lastFailed >= serial; }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <cstdint>
 #include <memory>
@@ -49,6 +50,11 @@ class Connection {
   int screen() const { return screen_; }
   ::Atom atom(AtomName name) const { return atoms_[name]; }
   bool hasShape() const { return hasShape_; }
+  // XFixes tells of each new owner of the selection (a window manager's,
+  // a settings manager's), at no cost meanwhile; nothing without XFixes.
+  void FollowSelection(::Atom selection);
+  // The event as XFixes' news of a followed selection's owner; else nullptr.
+  const XFixesSelectionNotifyEvent* SelectionChange(const XEvent& event) const;
 
   // Twips per pixel from the desktop's Xft.dpi setting, 96 dots per inch
   // where there is none: the server's own millimetre figures are not what
@@ -87,6 +93,8 @@ class Connection {
   ::Window root_;
   ::Atom atoms_[kAtomCount] = {};
   bool hasShape_ = false;
+  bool fixesAsked_ = false;
+  int selectionNotify_ = 0;  // XFixes' SelectionNotify, 0 without XFixes
 };
 
 // The program's one line on standard error when it has no display.

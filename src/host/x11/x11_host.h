@@ -85,7 +85,6 @@ class X11Host final : public host::Host {
   ::Window settingsOwner_ = None;  // the XSETTINGS manager's window
   ::Atom settingsSelection_ = None;
   ::Atom settingsProperty_ = None;
-  ::Atom managerMessage_ = None;         // MANAGER, which a new manager sends to the root
   std::unique_ptr<PointerRoute> route_;  // only in a Wayland session that has one
 };
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <utility>
 #include <vector>
 
 #include "x11_window.h"
@@ -100,18 +99,16 @@ bool X11Window::SetShape(const Rectangles& rectangles) {
     // the outline is in the pixels too, and all of them go out again.
     surface_.SetOutline(shape.data(), static_cast<int>(shape.size()));
     Invalidate({0, 0, ClientWidth(), ClientHeight()});
-    inputShape_ = std::move(shape);
   }
   return set;
 }
 
 // KWin 6.3 lets presses on the cut-outs through to the window below only
 // when the input shape was set after the window was last drawn: so it goes
-// again on the tick after a put.
+// again, from the window's own outline, on the tick after a put.
 void X11Window::ShapeInputAgain() {
   inputShapeDue_ = false;
-  XShapeCombineRectangles(display_, id_, ShapeInput, 0, 0, inputShape_.data(),
-                          static_cast<int>(inputShape_.size()), ShapeSet, Unsorted);
+  XShapeCombineShape(display_, id_, ShapeInput, 0, 0, id_, ShapeBounding, ShapeSet);
 }
 
 }  // namespace x11

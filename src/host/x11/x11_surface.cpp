@@ -206,7 +206,7 @@ void X11Window::ShowDrawing() {
 void X11Window::Put(const host::PixelBox& box) {
   if (!mapped_ || box.Empty()) return;
   surface_.Put(id_, gc_, box);
-  if (!inputShape_.empty()) inputShapeDue_ = true;
+  if (surface_.HasAlpha() && connection_.hasShape()) inputShapeDue_ = true;
 }
 
 void X11Window::OnExpose(const XExposeEvent& expose) {

@@ -164,18 +164,13 @@ void X11Window::WriteState() {
 // A window manager that comes up takes the screen's WM_S selection: XFixes
 // tells of each new owner, at no cost meanwhile.
 void X11Window::WatchForManagers() {
-  int event = 0;
-  int error = 0;
-  if (XFixesQueryExtension(display_, &event, &error) == 0) return;
-  managerEvent_ = event + XFixesSelectionNotify;
-  XFixesSelectSelectionInput(display_, connection_.root(), connection_.atom(kWmScreenSelection),
-                             XFixesSetSelectionOwnerNotifyMask);
+  connection_.FollowSelection(connection_.atom(kWmScreenSelection));
 }
 
 bool X11Window::OnManagerEvent(const XEvent& event) {
-  if (managerEvent_ == 0 || event.type != managerEvent_) return false;
-  const auto& notify = reinterpret_cast<const XFixesSelectionNotifyEvent&>(event);
-  if (notify.selection == connection_.atom(kWmScreenSelection) && notify.owner != None) {
+  const XFixesSelectionNotifyEvent* notify = connection_.SelectionChange(event);
+  if (notify == nullptr) return false;
+  if (notify->selection == connection_.atom(kWmScreenSelection) && notify->owner != None) {
     OnManagerStarted();
   }
   return true;

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 #include "canvas.h"
 #include "host.h"
@@ -112,8 +111,7 @@ class X11Window final : public host::Canvas {
   GC gc_ = nullptr;
   Surface surface_;
   bool mapped_ = false;
-  int managerEvent_ = 0;  // XFixes' SelectionNotify, 0 without XFixes
-  int mapChecks_ = 0;     // looks at the map still due, on ticks
+  int mapChecks_ = 0;  // looks at the map still due, on ticks
   std::int64_t mapCheckAt_ = 0;
   std::int64_t mapCheckGap_ = 0;
   bool placeCheckDue_ = false;  // until the first Expose of a map the program asked for
@@ -130,8 +128,7 @@ class X11Window final : public host::Canvas {
   TickGrid ticks_;
   std::int64_t lastRaise_ = 0;
   bool raiseWanted_ = false;
-  std::vector<XRectangle> inputShape_;  // under XWayland: the outline, as last set
-  bool inputShapeDue_ = false;          // set again on the next tick
+  bool inputShapeDue_ = false;  // under XWayland: set again on the next tick
 };
 
 }  // namespace x11

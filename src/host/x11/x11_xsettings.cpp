@@ -24,17 +24,15 @@ void X11Host::FollowDesktopSettings() {
   char selection[32];
   std::snprintf(selection, sizeof selection, "_XSETTINGS_S%d", connection_.screen());
   char property[] = "_XSETTINGS_SETTINGS";
-  char manager[] = "MANAGER";
-  char* names[] = {selection, property, manager};
-  ::Atom atoms[3] = {None, None, None};
+  char* names[] = {selection, property};
+  ::Atom atoms[2] = {None, None};
   // Made atoms even where no manager ran yet: one may start later.
-  XInternAtoms(display, names, 3, False, atoms);
+  XInternAtoms(display, names, 2, False, atoms);
   settingsSelection_ = atoms[0];
   settingsProperty_ = atoms[1];
-  managerMessage_ = atoms[2];
-  // A manager that takes the selection tells the root's StructureNotify
-  // listeners; selected before the owner is asked, so that none is missed.
-  XSelectInput(display, connection_.root(), StructureNotifyMask);
+  // A manager that takes the selection later is told of, as a window
+  // manager is; followed before the owner is asked, so that none is missed.
+  connection_.FollowSelection(settingsSelection_);
   WatchDesktopSettings();
 }
 
@@ -82,11 +80,9 @@ bool X11Host::OnDesktopSettings(const XEvent& event) {
     }
     return true;
   }
-  // A manager came up. The owner is asked of the server, not taken from
-  // the message, which any client may send.
-  if (event.type == ClientMessage && event.xclient.window == connection_.root() &&
-      event.xclient.message_type == managerMessage_ && event.xclient.format == 32 &&
-      static_cast<::Atom>(event.xclient.data.l[1]) == settingsSelection_) {
+  // A manager came up: its window is asked of the server again.
+  const XFixesSelectionNotifyEvent* change = connection_.SelectionChange(event);
+  if (change != nullptr && change->selection == settingsSelection_) {
     WatchDesktopSettings();
     return true;
   }
