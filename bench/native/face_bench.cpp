@@ -16,10 +16,10 @@ class NullHost final : public host::Host {
  public:
   explicit NullHost(host::Window& window) : window_(window) {}
   bool PrevInstance() override { return false; }
-  host::Text AppPath() override { return u"C:\\"; }
-  host::Text AppExeName() override { return u"Face"; }
+  language::Text AppPath() override { return u"C:\\"; }
+  language::Text AppExeName() override { return u"Face"; }
   char16_t PathSeparator() override { return win32::PathSeparator(); }
-  bool IsFullPath(const host::Text& path) override { return win32::IsFullPath(path); }
+  bool IsFullPath(const language::Text& path) override { return win32::IsFullPath(path); }
   bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
   float ScreenWidth() override { return 28800; }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents& events) override {

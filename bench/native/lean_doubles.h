@@ -33,11 +33,11 @@ class LeanWindow final : public host::Canvas {
     ShowDrawing();
   }
 
-  win::WindowHandle Handle() override { return 1; }
+  winapi::WindowHandle Handle() override { return 1; }
   void Show() override {}
 
  protected:
-  win::RECT PlacedAt() override { return {0, 0, ClientWidth(), ClientHeight()}; }
+  winapi::RECT PlacedAt() override { return {0, 0, ClientWidth(), ClientHeight()}; }
   void MoveTo(std::int32_t, std::int32_t) override {}
   void Invalidate(const host::PixelBox&) override {}
   void Put(const host::PixelBox& box) override { shown = box; }
@@ -54,42 +54,43 @@ class LeanWindow final : public host::Canvas {
   std::vector<std::uint32_t> image_, next_;
 };
 
-class CountingApi final : public win::WinApi {
+class CountingApi final : public winapi::WinApi {
  public:
-  win::RECT rect{100, 200, 273, 450};
-  win::POINT cursor{0, 0};
+  winapi::RECT rect{100, 200, 273, 450};
+  winapi::POINT cursor{0, 0};
   long regionCalls = 0;
 
-  std::int32_t SetWindowPos(win::WindowHandle, win::WindowHandle, std::int32_t, std::int32_t,
+  std::int32_t SetWindowPos(winapi::WindowHandle, winapi::WindowHandle, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t, std::uint32_t) override {
     return 1;
   }
-  std::int32_t GetWindowRect(win::WindowHandle, win::RECT& r) override {
+  std::int32_t GetWindowRect(winapi::WindowHandle, winapi::RECT& r) override {
     r = rect;
     return 1;
   }
-  std::int32_t GetCursorPos(win::POINT& p) override {
+  std::int32_t GetCursorPos(winapi::POINT& p) override {
     p = cursor;
     return 1;
   }
-  std::int32_t SetWindowRgn(win::WindowHandle, win::RegionHandle, std::int32_t) override {
+  std::int32_t SetWindowRgn(winapi::WindowHandle, winapi::RegionHandle, std::int32_t) override {
     return 1;
   }
   std::int32_t ReleaseCapture() override { return 1; }
-  std::intptr_t SendMessageA(win::WindowHandle, std::uint32_t, std::uintptr_t,
+  std::intptr_t SendMessageA(winapi::WindowHandle, std::uint32_t, std::uintptr_t,
                              std::intptr_t) override {
     return 0;
   }
-  win::MonitorHandle MonitorFromRect(const win::RECT&, std::uint32_t) override { return 1; }
-  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
-    return static_cast<win::RegionHandle>(++regionCalls);
+  winapi::MonitorHandle MonitorFromRect(const winapi::RECT&, std::uint32_t) override { return 1; }
+  winapi::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t) override {
+    return static_cast<winapi::RegionHandle>(++regionCalls);
   }
-  std::int32_t CombineRgn(win::RegionHandle, win::RegionHandle, win::RegionHandle,
+  std::int32_t CombineRgn(winapi::RegionHandle, winapi::RegionHandle, winapi::RegionHandle,
                           std::int32_t) override {
     ++regionCalls;
     return 3;
   }
-  std::int32_t DeleteObject(win::RegionHandle) override { return 1; }
+  std::int32_t DeleteObject(winapi::RegionHandle) override { return 1; }
   std::uint32_t GetLongPathNameW(const char16_t*, char16_t*, std::uint32_t) override { return 0; }
   std::uint32_t GetPrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
                                          char16_t*, std::uint32_t, const char16_t*) override {

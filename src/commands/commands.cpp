@@ -6,7 +6,7 @@
 
 namespace app {
 
-using host::Attempt;
+using language::Attempt;
 
 void Commands::InitPaths() {
   Attempt([&] { AppPath = host_.AppPath(); });
@@ -91,7 +91,7 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
     upperSection = static_cast<Text&&>(s);
   });
   Attempt([&] {
-    if (buffer.size() != kBufferSize) host::Fail();
+    if (buffer.size() != kBufferSize) language::Fail();
     count = static_cast<std::int32_t>(api_.GetPrivateProfileStringW(
         upperSection.c_str(), upperKey.c_str(), u"", buffer.data(), kBufferSize, file.c_str()));
   });

@@ -8,11 +8,11 @@
 
 namespace app {
 
-using host::Text;
+using language::Text;
 
 class Commands {
  public:
-  Commands(host::Host& host, win::WinApi& api) : host_(host), api_(api) {}
+  Commands(host::Host& host, winapi::WinApi& api) : host_(host), api_(api) {}
 
   // The environment record: empty at start, set once by start-up.
   Text AppPath;  // the host's folder for the executable, ending in its separator
@@ -40,7 +40,7 @@ class Commands {
   Text UpperCased(Text text);
 
   host::Host& host_;
-  win::WinApi& api_;
+  winapi::WinApi& api_;
 };
 
 }  // namespace app

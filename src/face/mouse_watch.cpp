@@ -7,7 +7,7 @@
 
 namespace app {
 
-using host::Attempt;
+using language::Attempt;
 
 const host::WindowSettings kMouseWatchSettings{
     .title = u"Form1",
@@ -52,7 +52,7 @@ fMouseWatch& FaceWindowVariable::operator()() {
 }
 
 host::Window& fMouseWatch::window() {
-  if (me_ == nullptr) host::Fail();
+  if (me_ == nullptr) language::Fail();
   return *me_;
 }
 
@@ -65,8 +65,8 @@ void fMouseWatch::Load(host::Window& me) {
   me_ = &me;
   Attempt([&] { trimmer().TrimForm(me); });
   Attempt([&] {
-    api_.SetWindowPos(me.Handle(), win::HWND_TOPMOST, 0, 0, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+    api_.SetWindowPos(me.Handle(), winapi::HWND_TOPMOST, 0, 0, 0, 0,
+                      winapi::SWP_NOSIZE | winapi::SWP_NOMOVE | winapi::SWP_NOACTIVATE);
   });
 }
 
@@ -79,31 +79,31 @@ void fMouseWatch::DblClick() {
   // Settings land only beside the executable (see AppModul::Main).
   Attempt([&] {
     if (host_.IsFullPath(commands_.IniFile))
-      commands_.WriteIniString(commands_.AppName, u"Top", host::NumberToText(window().Top()),
+      commands_.WriteIniString(commands_.AppName, u"Top", language::NumberToText(window().Top()),
                                commands_.IniFile);
   });
   Attempt([&] {
     if (host_.IsFullPath(commands_.IniFile))
-      commands_.WriteIniString(commands_.AppName, u"Left", host::NumberToText(window().Left()),
+      commands_.WriteIniString(commands_.AppName, u"Left", language::NumberToText(window().Left()),
                                commands_.IniFile);
   });
   Attempt([&] { host_.End(); });
 }
 
 void fMouseWatch::EyeTracker() {
-  using host::Divide;
-  using host::Subtract;
+  using language::Divide;
+  using language::Subtract;
   // Distances are worked out in doubles from 32-bit differences.
   const auto distance = [](std::int32_t dx, std::int32_t dy) {
     const double x = dx;
     const double y = dy;
-    return host::Checked(std::sqrt(host::Checked(x * x + y * y)));
+    return language::Checked(std::sqrt(language::Checked(x * x + y * y)));
   };
   Attempt([&] { api_.GetWindowRect(window().Handle(), WindowRect); });
-  Attempt([&] { Eye1.x = host::Add(WindowRect.left, kEye1X); });
-  Attempt([&] { Eye1.y = host::Add(WindowRect.top, kEye1Y); });
-  Attempt([&] { Eye2.x = host::Add(WindowRect.left, kEye2X); });
-  Attempt([&] { Eye2.y = host::Add(WindowRect.top, kEye2Y); });
+  Attempt([&] { Eye1.x = language::Add(WindowRect.left, kEye1X); });
+  Attempt([&] { Eye1.y = language::Add(WindowRect.top, kEye1Y); });
+  Attempt([&] { Eye2.x = language::Add(WindowRect.left, kEye2X); });
+  Attempt([&] { Eye2.y = language::Add(WindowRect.top, kEye2Y); });
   Attempt([&] { api_.GetCursorPos(CursorPos); });
   Attempt([&] { Dist1 = distance(Subtract(Eye1.x, CursorPos.x), Subtract(Eye1.y, CursorPos.y)); });
   Attempt([&] { Dist2 = distance(Subtract(Eye2.x, CursorPos.x), Subtract(Eye2.y, CursorPos.y)); });
@@ -122,14 +122,14 @@ void fMouseWatch::EyeTracker() {
   Attempt([&] { window().Circle(kEye2X, kEye2Y, kWhiteRadius, kEyeWhite); });
   Attempt([&] { window().SetFillColor(kPupil); });
   Attempt([&] {
-    window().Circle(host::ToSingle(host::Checked(kEye1X - kPupilShift * Dir1X)),
-                    host::ToSingle(host::Checked(kEye1Y - kPupilShift * Dir1Y)), kPupilRadius,
-                    kPupil);
+    window().Circle(language::ToSingle(language::Checked(kEye1X - kPupilShift * Dir1X)),
+                    language::ToSingle(language::Checked(kEye1Y - kPupilShift * Dir1Y)),
+                    kPupilRadius, kPupil);
   });
   Attempt([&] {
-    window().Circle(host::ToSingle(host::Checked(kEye2X - kPupilShift * Dir2X)),
-                    host::ToSingle(host::Checked(kEye2Y - kPupilShift * Dir2Y)), kPupilRadius,
-                    kPupil);
+    window().Circle(language::ToSingle(language::Checked(kEye2X - kPupilShift * Dir2X)),
+                    language::ToSingle(language::Checked(kEye2Y - kPupilShift * Dir2Y)),
+                    kPupilRadius, kPupil);
   });
 }
 

@@ -22,7 +22,7 @@ inline constexpr std::int32_t kEye2Y = 132;
 
 class fMouseWatch final : public host::WindowEvents {
  public:
-  fMouseWatch(host::Host& host, win::WinApi& api, Commands& commands)
+  fMouseWatch(host::Host& host, winapi::WinApi& api, Commands& commands)
       : host_(host), api_(api), commands_(commands) {}
 
   // The host window; created (and loaded) by the host on first use.
@@ -38,10 +38,10 @@ class fMouseWatch final : public host::WindowEvents {
 
   // Members, in their order of declaration; all empty or zero at creation.
   std::optional<cTrimmer> Trimmer;
-  win::POINT CursorPos{};
-  win::RECT WindowRect{};
-  win::POINT Eye1{};
-  win::POINT Eye2{};
+  winapi::POINT CursorPos{};
+  winapi::RECT WindowRect{};
+  winapi::POINT Eye1{};
+  winapi::POINT Eye2{};
   double Dist1 = 0;
   double Dist2 = 0;
   double Dir1Y = 0;
@@ -53,7 +53,7 @@ class fMouseWatch final : public host::WindowEvents {
   cTrimmer& trimmer();
 
   host::Host& host_;
-  win::WinApi& api_;
+  winapi::WinApi& api_;
   Commands& commands_;
   host::Window* me_ = nullptr;
 };
@@ -61,7 +61,7 @@ class fMouseWatch final : public host::WindowEvents {
 // The program's face window variable: the window is made on first use.
 class FaceWindowVariable {
  public:
-  FaceWindowVariable(host::Host& host, win::WinApi& api, Commands& commands)
+  FaceWindowVariable(host::Host& host, winapi::WinApi& api, Commands& commands)
       : host_(host), api_(api), commands_(commands) {}
 
   fMouseWatch& operator()();
@@ -69,7 +69,7 @@ class FaceWindowVariable {
 
  private:
   host::Host& host_;
-  win::WinApi& api_;
+  winapi::WinApi& api_;
   Commands& commands_;
   std::optional<fMouseWatch> form_;
 };

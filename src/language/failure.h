@@ -10,7 +10,7 @@
 
 #include <exception>
 
-namespace host {
+namespace language {
 
 // Raised by a statement that fails. Carries nothing: nobody is told why.
 struct Failure {};
@@ -46,4 +46,4 @@ void RunHandler(Handler&& handler) {
   }
 }
 
-}  // namespace host
+}  // namespace language

@@ -6,7 +6,7 @@
 
 #include "failure.h"
 
-namespace host {
+namespace language {
 
 double Checked(double value) {
   if (!std::isfinite(value)) Fail();
@@ -161,4 +161,4 @@ Text NumberToText(float value) {
   return text;
 }
 
-}  // namespace host
+}  // namespace language

@@ -11,7 +11,7 @@
 #include "failure.h"
 #include "text.h"
 
-namespace host {
+namespace language {
 
 // Texts inside the program are UTF-16; a view of one is what the number
 // reader takes.
@@ -68,4 +68,4 @@ double TextToNumber(TextView text);
 // that takes. Fails for values that are not finite.
 Text NumberToText(float value);
 
-}  // namespace host
+}  // namespace language

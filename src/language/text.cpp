@@ -6,7 +6,7 @@
 
 #include "failure.h"
 
-namespace host {
+namespace language {
 
 namespace {
 
@@ -153,4 +153,4 @@ Text operator+(const char16_t* a, const Text& b) {
   return sum;
 }
 
-}  // namespace host
+}  // namespace language

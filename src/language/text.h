@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace host {
+namespace language {
 
 class Text {
  public:
@@ -79,4 +79,4 @@ Text operator+(const Text& a, const Text& b);
 Text operator+(const Text& a, const char16_t* b);
 Text operator+(const char16_t* a, const Text& b);
 
-}  // namespace host
+}  // namespace language

@@ -4,7 +4,7 @@
 
 namespace app {
 
-using host::Attempt;
+using language::Attempt;
 
 void AppModul::Main() {
   Attempt([&] {
@@ -35,9 +35,12 @@ void AppModul::Main() {
 // double-click.
 void AppModul::PlaceFaceWindow(const Text& savedTop, const Text& savedLeft) {
   if (!savedTop.empty() || !savedLeft.empty()) {
-    Attempt([&] { fMouseWatch_().window().SetTop(host::ToSingle(host::TextToNumber(savedTop))); });
-    Attempt(
-        [&] { fMouseWatch_().window().SetLeft(host::ToSingle(host::TextToNumber(savedLeft))); });
+    Attempt([&] {
+      fMouseWatch_().window().SetTop(language::ToSingle(language::TextToNumber(savedTop)));
+    });
+    Attempt([&] {
+      fMouseWatch_().window().SetLeft(language::ToSingle(language::TextToNumber(savedLeft)));
+    });
     bool lost = false;
     Attempt([&] { lost = OffEveryMonitor(); });
     if (!lost) return;
@@ -48,18 +51,18 @@ void AppModul::PlaceFaceWindow(const Text& savedTop, const Text& savedLeft) {
 void AppModul::PlaceAtTopCentre() {
   Attempt([&] { fMouseWatch_().window().SetTop(0.0f); });
   Attempt([&] {
-    const std::int32_t screenWidth = host::RoundToInt32(host_.ScreenWidth());
-    const std::int32_t windowWidth = host::RoundToInt32(fMouseWatch_().window().Width());
+    const std::int32_t screenWidth = language::RoundToInt32(host_.ScreenWidth());
+    const std::int32_t windowWidth = language::RoundToInt32(fMouseWatch_().window().Width());
     fMouseWatch_().window().SetLeft(
-        static_cast<float>(host::Subtract(screenWidth / 2, windowWidth / 2)));
+        static_cast<float>(language::Subtract(screenWidth / 2, windowWidth / 2)));
   });
 }
 
 // Where the window's place can't be told, it stays where it was put.
 bool AppModul::OffEveryMonitor() {
-  win::RECT rect{};
+  winapi::RECT rect{};
   if (api_.GetWindowRect(fMouseWatch_().window().Handle(), rect) == 0) return false;
-  return api_.MonitorFromRect(rect, win::MONITOR_DEFAULTTONULL) == 0;
+  return api_.MonitorFromRect(rect, winapi::MONITOR_DEFAULTTONULL) == 0;
 }
 
 void AppModul::InitIniFile() {
@@ -69,7 +72,7 @@ void AppModul::InitIniFile() {
     longPath = commands_.GetLongFileName(commands_.AppPath + commands_.ExeName + u".exe");
   });
   Attempt([&] {
-    if (longPath.size() < 3) host::Fail();
+    if (longPath.size() < 3) language::Fail();
     commands_.IniFile = longPath.substr(0, longPath.size() - 3) + u"ini";
   });
 }

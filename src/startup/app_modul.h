@@ -11,7 +11,8 @@ namespace app {
 
 class AppModul {
  public:
-  AppModul(host::Host& host, win::WinApi& api, Commands& commands, FaceWindowVariable& fMouseWatch)
+  AppModul(host::Host& host, winapi::WinApi& api, Commands& commands,
+           FaceWindowVariable& fMouseWatch)
       : host_(host), api_(api), commands_(commands), fMouseWatch_(fMouseWatch) {}
 
   // Ends at once when another copy runs; otherwise finds the settings file,
@@ -27,7 +28,7 @@ class AppModul {
   bool OffEveryMonitor();
 
   host::Host& host_;
-  win::WinApi& api_;
+  winapi::WinApi& api_;
   Commands& commands_;
   FaceWindowVariable& fMouseWatch_;
 };

@@ -11,7 +11,7 @@ namespace app {
 
 class Program {
  public:
-  Program(host::Host& host, win::WinApi& api)
+  Program(host::Host& host, winapi::WinApi& api)
       : commands(host, api),
         fMouseWatch(host, api, commands),
         appModul(host, api, commands, fMouseWatch) {}

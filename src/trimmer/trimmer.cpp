@@ -12,7 +12,7 @@ constexpr std::int32_t kNoRun = -1;
 // shaping short; released once the region is handed to the window.
 class UnfinishedRegion {
  public:
-  UnfinishedRegion(win::WinApi& api, win::RegionHandle region) : api_(api), region_(region) {}
+  UnfinishedRegion(winapi::WinApi& api, winapi::RegionHandle region) : api_(api), region_(region) {}
   ~UnfinishedRegion() {
     if (region_ != 0) api_.DeleteObject(region_);
   }
@@ -21,15 +21,15 @@ class UnfinishedRegion {
   void HandOver() { region_ = 0; }
 
  private:
-  win::WinApi& api_;
-  win::RegionHandle region_;
+  winapi::WinApi& api_;
+  winapi::RegionHandle region_;
 };
 
 }  // namespace
 
 void cTrimmer::GrabForm(host::Window& window) {
   api_.ReleaseCapture();
-  api_.SendMessageA(window.Handle(), win::WM_NCLBUTTONDOWN, win::HTCAPTION, 0);
+  api_.SendMessageA(window.Handle(), winapi::WM_NCLBUTTONDOWN, winapi::HTCAPTION, 0);
 }
 
 void cTrimmer::TrimForm(host::Window& window) {
@@ -42,22 +42,23 @@ void cTrimmer::TrimForm(host::Window& window) {
   hRgn = api_.CreateRectRgn(0, 0, 0, 0);
   UnfinishedRegion unfinished(api_, hRgn);
   std::int32_t RunStart = kNoRun;
-  const std::int32_t lastRow = host::RoundToInt32(static_cast<double>(window.ScaleHeight()) - 1);
-  for (std::int32_t y = 0; y <= lastRow; y = host::Add(y, 1)) {
+  const std::int32_t lastRow =
+      language::RoundToInt32(static_cast<double>(window.ScaleHeight()) - 1);
+  for (std::int32_t y = 0; y <= lastRow; y = language::Add(y, 1)) {
     const std::int32_t lastColumn =
-        host::RoundToInt32(static_cast<double>(window.ScaleWidth()) - 1);
+        language::RoundToInt32(static_cast<double>(window.ScaleWidth()) - 1);
     std::int32_t x = 0;
-    for (; x <= lastColumn; x = host::Add(x, 1)) {
+    for (; x <= lastColumn; x = language::Add(x, 1)) {
       const host::Colour colour = window.Point(static_cast<float>(x), static_cast<float>(y));
       if (colour == KeyColor && RunStart > kNoRun) {
-        AddRegionRect(RunStart, y, x, host::Add(y, 1));
+        AddRegionRect(RunStart, y, x, language::Add(y, 1));
       } else if (colour != KeyColor && RunStart == kNoRun) {
         RunStart = x;
       }
     }
-    if (RunStart > kNoRun) AddRegionRect(RunStart, y, x, host::Add(y, 1));
+    if (RunStart > kNoRun) AddRegionRect(RunStart, y, x, language::Add(y, 1));
   }
-  const win::WindowHandle handle = window.Handle();
+  const winapi::WindowHandle handle = window.Handle();
   unfinished.HandOver();
   // The region now belongs to the window, unless the window refuses it.
   if (api_.SetWindowRgn(handle, hRgn, -1) == 0) api_.DeleteObject(hRgn);
@@ -68,7 +69,7 @@ void cTrimmer::TrimForm(host::Window& window) {
 void cTrimmer::AddRegionRect(std::int32_t& left, std::int32_t top, std::int32_t right,
                              std::int32_t bottom) {
   hRectRgn = api_.CreateRectRgn(left, top, right, bottom);
-  api_.CombineRgn(hRgn, hRgn, hRectRgn, win::RGN_OR);
+  api_.CombineRgn(hRgn, hRgn, hRectRgn, winapi::RGN_OR);
   api_.DeleteObject(hRectRgn);
   left = kNoRun;
 }

@@ -11,7 +11,7 @@ namespace app {
 
 class cTrimmer {
  public:
-  explicit cTrimmer(win::WinApi& api) : api_(api) {}
+  explicit cTrimmer(winapi::WinApi& api) : api_(api) {}
 
   // Starts a move of the window with the mouse; returns when it has ended.
   void GrabForm(host::Window& window);
@@ -20,14 +20,14 @@ class cTrimmer {
   // of its top-left pixel. A window without a picture is left as it is.
   void TrimForm(host::Window& window);
 
-  win::RegionHandle hRgn = 0;      // the window's region, until handed over
-  win::RegionHandle hRectRgn = 0;  // the rectangle being added
+  winapi::RegionHandle hRgn = 0;      // the window's region, until handed over
+  winapi::RegionHandle hRectRgn = 0;  // the rectangle being added
 
  private:
   // Adds a rectangle to hRgn and marks the run closed (left = -1).
   void AddRegionRect(std::int32_t& left, std::int32_t top, std::int32_t right, std::int32_t bottom);
 
-  win::WinApi& api_;
+  winapi::WinApi& api_;
 };
 
 }  // namespace app

@@ -13,7 +13,7 @@
 namespace {
 
 using app::Commands;
-using host::Text;
+using language::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::HostRules;

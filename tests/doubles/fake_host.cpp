@@ -28,7 +28,7 @@ std::size_t PixelCount(const FakeWindow& window) {
 // only Windows'.
 struct Naming {
   char16_t (*separator)();
-  bool (*isFullPath)(const host::Text&);
+  bool (*isFullPath)(const language::Text&);
   bool (*ignoreCase)();
 };
 
@@ -61,7 +61,7 @@ FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings
 }
 
 void FakeWindow::Check(const char* operation) {
-  if (failing.count(operation)) host::Fail();
+  if (failing.count(operation)) language::Fail();
 }
 
 // As the X11 host shows a window's drawing (X11Window::ShowDrawing): boxes
@@ -86,7 +86,7 @@ void FakeWindow::MoveTo(std::int32_t left, std::int32_t top) {
   placed_ = {left, top, left + ClientWidth(), top + ClientHeight()};
 }
 
-win::WindowHandle FakeWindow::Handle() {
+winapi::WindowHandle FakeWindow::Handle() {
   Check("Handle");
   return handle;
 }
@@ -168,7 +168,7 @@ float FakeWindow::ScaleHeight() {
 
 host::Colour FakeWindow::Point(float x, float y) {
   Check("Point");
-  if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure) host::Fail();
+  if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure) language::Fail();
   ++pointReads;
   return Canvas::Point(x, y);
 }
@@ -188,7 +188,7 @@ FakeHost::FakeHost(HostRules hostRules)
     : rules(hostRules), appPath(hostRules == HostRules::kWindows ? u"C:\\Tools" : u"/opt/Tools") {}
 
 void FakeHost::Check(const char* operation) {
-  if (failing.count(operation)) host::Fail();
+  if (failing.count(operation)) language::Fail();
 }
 
 bool FakeHost::PrevInstance() {
@@ -197,12 +197,12 @@ bool FakeHost::PrevInstance() {
   return prevInstance;
 }
 
-host::Text FakeHost::AppPath() {
+language::Text FakeHost::AppPath() {
   Check("AppPath");
   return appPath;
 }
 
-host::Text FakeHost::AppExeName() {
+language::Text FakeHost::AppExeName() {
   Check("AppExeName");
   return exeName;
 }
@@ -212,7 +212,7 @@ char16_t FakeHost::PathSeparator() {
   return NamingOf(rules).separator();
 }
 
-bool FakeHost::IsFullPath(const host::Text& path) {
+bool FakeHost::IsFullPath(const language::Text& path) {
   Check("IsFullPath");
   return NamingOf(rules).isFullPath(path);
 }
@@ -231,7 +231,7 @@ host::Window& FakeHost::CreateForm(const host::WindowSettings& settings,
   Check("CreateForm");
   if (creationFailures != 0) {
     if (creationFailures > 0) --creationFailures;
-    host::Fail();
+    language::Fail();
   }
   window = std::make_unique<FakeWindow>(log, settings, twipsPerPixel);
   if (paintPicture) {

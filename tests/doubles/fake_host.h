@@ -43,7 +43,7 @@ class FakeWindow final : public host::Canvas {
   // Point fails after this many reads (-1: never).
   long pointReadsBeforeFailure = -1;
 
-  win::WindowHandle handle = 0x4242;
+  winapi::WindowHandle handle = 0x4242;
   bool visible = false;
   // Answered instead of the client size, for sizes no window has.
   std::optional<float> scaleWidthOverride;
@@ -68,10 +68,10 @@ class FakeWindow final : public host::Canvas {
   void Repaint();
   // Where the window is on the screen, in pixels; moving it there is what a
   // drag does.
-  win::RECT PlacedAt() override { return placed_; }
+  winapi::RECT PlacedAt() override { return placed_; }
   void MoveTo(std::int32_t left, std::int32_t top) override;
 
-  win::WindowHandle Handle() override;
+  winapi::WindowHandle Handle() override;
   float Top() override;
   void SetTop(float twips) override;
   float Left() override;
@@ -97,7 +97,7 @@ class FakeWindow final : public host::Canvas {
   void Check(const char* operation);
   std::vector<std::string>& log_;
   std::vector<std::uint32_t> imagePixels_, nextPixels_, screenPixels_;
-  win::RECT placed_;
+  winapi::RECT placed_;
   host::PixelBox invalidated_;
 };
 
@@ -115,8 +115,8 @@ class FakeHost final : public host::Host {
   int creationFailures = 0;
 
   bool prevInstance = false;
-  host::Text appPath;  // "C:\Tools" for Windows, "/opt/Tools" for POSIX
-  host::Text exeName = u"Face";
+  language::Text appPath;  // "C:\Tools" for Windows, "/opt/Tools" for POSIX
+  language::Text exeName = u"Face";
   float screenWidth = 28800;  // 1920 pixels at 15 twips a pixel
   double twipsPerPixel = 15;
   // Fills a new window's image before its load event, like its picture.
@@ -125,10 +125,10 @@ class FakeHost final : public host::Host {
   std::unique_ptr<FakeWindow> window;
 
   bool PrevInstance() override;
-  host::Text AppPath() override;
-  host::Text AppExeName() override;
+  language::Text AppPath() override;
+  language::Text AppExeName() override;
   char16_t PathSeparator() override;
-  bool IsFullPath(const host::Text& path) override;
+  bool IsFullPath(const language::Text& path) override;
   bool PathsIgnoreCase() override;
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,

@@ -75,14 +75,14 @@ std::string Describe(const char* name, std::initializer_list<long long> values) 
 
 FakeWinApi::FakeWinApi(HostRules hostRules) : rules(hostRules) {
 #ifdef _WIN32
-  if (rules != HostRules::kWindows) host::Fail();
+  if (rules != HostRules::kWindows) language::Fail();
   real_ = std::make_unique<win32::Win32Api>();
 #endif
 }
 
 FakeWinApi::~FakeWinApi() = default;
 
-std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
+std::int32_t FakeWinApi::SetWindowPos(winapi::WindowHandle window, winapi::WindowHandle insertAfter,
                                       std::int32_t x, std::int32_t y, std::int32_t cx,
                                       std::int32_t cy, std::uint32_t flags) {
   calls.push_back(Describe(
@@ -92,19 +92,19 @@ std::int32_t FakeWinApi::SetWindowPos(win::WindowHandle window, win::WindowHandl
   return 1;
 }
 
-std::int32_t FakeWinApi::GetWindowRect(win::WindowHandle window, win::RECT& rect) {
+std::int32_t FakeWinApi::GetWindowRect(winapi::WindowHandle window, winapi::RECT& rect) {
   calls.push_back(Describe("GetWindowRect", {static_cast<long long>(window)}));
   rect = placeOfWindow ? placeOfWindow() : windowRect;
   return 1;
 }
 
-std::int32_t FakeWinApi::GetCursorPos(win::POINT& point) {
+std::int32_t FakeWinApi::GetCursorPos(winapi::POINT& point) {
   calls.push_back("GetCursorPos");
   point = cursorPos;
   return 1;
 }
 
-std::int32_t FakeWinApi::SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+std::int32_t FakeWinApi::SetWindowRgn(winapi::WindowHandle window, winapi::RegionHandle region,
                                       std::int32_t redraw) {
   calls.push_back(Describe("SetWindowRgn", {static_cast<long long>(window), redraw}));
   if (setWindowRgnResult == 0) return 0;
@@ -120,23 +120,23 @@ std::int32_t FakeWinApi::ReleaseCapture() {
   return 1;
 }
 
-std::intptr_t FakeWinApi::SendMessageA(win::WindowHandle window, std::uint32_t message,
+std::intptr_t FakeWinApi::SendMessageA(winapi::WindowHandle window, std::uint32_t message,
                                        std::uintptr_t wParam, std::intptr_t lParam) {
   calls.push_back(Describe("SendMessageA", {static_cast<long long>(window), message,
                                             static_cast<long long>(wParam), lParam}));
   return 0;
 }
 
-win::MonitorHandle FakeWinApi::MonitorFromRect(const win::RECT& rect, std::uint32_t flags) {
+winapi::MonitorHandle FakeWinApi::MonitorFromRect(const winapi::RECT& rect, std::uint32_t flags) {
   calls.push_back(
       Describe("MonitorFromRect", {rect.left, rect.top, rect.right, rect.bottom, flags}));
   return host::MonitorFromRect(monitors, rect, flags);
 }
 
-win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                            std::int32_t bottom) {
+winapi::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top,
+                                               std::int32_t right, std::int32_t bottom) {
   ++regionsCreated;
-  const win::RegionHandle handle = nextRegion_++;
+  const winapi::RegionHandle handle = nextRegion_++;
   PixelSet& pixels = regions[handle];
   for (int y = top; y < bottom; ++y)
     for (int x = left; x < right; ++x) pixels.insert({x, y});
@@ -144,9 +144,9 @@ win::RegionHandle FakeWinApi::CreateRectRgn(std::int32_t left, std::int32_t top,
   return handle;
 }
 
-std::int32_t FakeWinApi::CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
-                                    win::RegionHandle source2, std::int32_t mode) {
-  if (mode != win::RGN_OR || !regions.count(destination) || !regions.count(source1) ||
+std::int32_t FakeWinApi::CombineRgn(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                                    winapi::RegionHandle source2, std::int32_t mode) {
+  if (mode != winapi::RGN_OR || !regions.count(destination) || !regions.count(source1) ||
       !regions.count(source2))
     return 0;  // ERROR
   PixelSet merged = destination == source1 ? std::move(regions[source1]) : regions[source1];
@@ -156,13 +156,13 @@ std::int32_t FakeWinApi::CombineRgn(win::RegionHandle destination, win::RegionHa
   return empty ? 1 : 3;  // NULLREGION or COMPLEXREGION
 }
 
-std::int32_t FakeWinApi::DeleteObject(win::RegionHandle object) {
+std::int32_t FakeWinApi::DeleteObject(winapi::RegionHandle object) {
   return regions.erase(object) ? 1 : 0;
 }
 
 std::uint32_t FakeWinApi::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                            std::uint32_t size) {
-  if (longPathMissing) host::Fail();
+  if (longPathMissing) language::Fail();
 #ifndef _WIN32
   if (rules == HostRules::kPosix) return x11::GetLongPathName(shortPath, buffer, size);
 #endif
@@ -273,19 +273,19 @@ TempFolder::TempFolder(std::u16string_view leaf, HostRules rules) {
   const fs::path folder = base / ToPath(leaf);
   fs::create_directories(folder);
 #ifdef _WIN32
-  if (rules != HostRules::kWindows) host::Fail();
+  if (rules != HostRules::kWindows) language::Fail();
   const std::u16string path = folder.u16string() + u"\\";
 #else
   if (rules == HostRules::kPosix) {
     const std::u16string posix = Widen(folder.string()) + u"/";
-    path_ = host::Text(posix.data(), posix.size());
+    path_ = language::Text(posix.data(), posix.size());
     return;
   }
   std::string windows = "Z:" + folder.string();
   std::replace(windows.begin(), windows.end(), '/', '\\');
   const std::u16string path = Widen(windows) + u"\\";
 #endif
-  path_ = host::Text(path.data(), path.size());
+  path_ = language::Text(path.data(), path.size());
 }
 
 TempFolder::~TempFolder() {

@@ -3,7 +3,7 @@
 // compared exactly. The file functions are those of the host it stands for
 // (host_rules.h). In the Windows build they are the real functions. Natively,
 // standing for the Linux program, they are the X11 host's
-// (host/x11/x11_files.h); standing for Windows, the profile functions are the
+// (host/x11/files/x11_files.h); standing for Windows, the profile functions are the
 // X11 host's too on drive Z:, which is the Linux file system as under Wine
 // (no other drive or server is there), and GetLongPathNameW answers as
 // Windows does: from longPaths, Windows' short names, then from whether the
@@ -30,7 +30,7 @@ namespace testing_support {
 using Pixel = std::pair<int, int>;  // x, y
 using PixelSet = std::set<Pixel>;
 
-class FakeWinApi : public win::WinApi {
+class FakeWinApi : public winapi::WinApi {
  public:
   explicit FakeWinApi(HostRules rules = HostRules::kWindows);
   ~FakeWinApi() override;
@@ -40,13 +40,13 @@ class FakeWinApi : public win::WinApi {
   // What the calls did, one text a call, in order: "SetWindowPos ...".
   std::vector<std::string> calls;
 
-  win::RECT windowRect{};
+  winapi::RECT windowRect{};
   // Where set, GetWindowRect answers with it instead: the place of a
   // host's window.
-  std::function<win::RECT()> placeOfWindow;
-  win::POINT cursorPos{};
+  std::function<winapi::RECT()> placeOfWindow;
+  winapi::POINT cursorPos{};
   // The screen's monitors in pixels, the primary one first.
-  std::vector<win::RECT> monitors{{0, 0, 1920, 1080}};
+  std::vector<winapi::RECT> monitors{{0, 0, 1920, 1080}};
   std::int32_t setWindowRgnResult = 1;
   // GetLongPathNameW is not in the system: calls of it raise Failure,
   // whichever host.
@@ -56,28 +56,28 @@ class FakeWinApi : public win::WinApi {
 
   // Regions: live ones, the rectangles created for them and what the
   // window was given.
-  std::map<win::RegionHandle, PixelSet> regions;
-  std::vector<win::RECT> rectangles;  // every CreateRectRgn but the first
+  std::map<winapi::RegionHandle, PixelSet> regions;
+  std::vector<winapi::RECT> rectangles;  // every CreateRectRgn but the first
   bool windowHasRegion = false;
   PixelSet windowRegion;
   int regionsCreated = 0;
 
-  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
-                            std::int32_t y, std::int32_t cx, std::int32_t cy,
+  std::int32_t SetWindowPos(winapi::WindowHandle window, winapi::WindowHandle insertAfter,
+                            std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
                             std::uint32_t flags) override;
-  std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
-  std::int32_t GetCursorPos(win::POINT& point) override;
-  std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+  std::int32_t GetWindowRect(winapi::WindowHandle window, winapi::RECT& rect) override;
+  std::int32_t GetCursorPos(winapi::POINT& point) override;
+  std::int32_t SetWindowRgn(winapi::WindowHandle window, winapi::RegionHandle region,
                             std::int32_t redraw) override;
   std::int32_t ReleaseCapture() override;
-  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override;
-  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
-  win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                  std::int32_t bottom) override;
-  std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
-                          win::RegionHandle source2, std::int32_t mode) override;
-  std::int32_t DeleteObject(win::RegionHandle object) override;
+  std::intptr_t SendMessageA(winapi::WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wParam, std::intptr_t lParam) override;
+  winapi::MonitorHandle MonitorFromRect(const winapi::RECT& rect, std::uint32_t flags) override;
+  winapi::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                     std::int32_t bottom) override;
+  std::int32_t CombineRgn(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                          winapi::RegionHandle source2, std::int32_t mode) override;
+  std::int32_t DeleteObject(winapi::RegionHandle object) override;
   std::uint32_t GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                  std::uint32_t size) override;
   std::uint32_t GetPrivateProfileStringW(const char16_t* section, const char16_t* key,
@@ -91,8 +91,8 @@ class FakeWinApi : public win::WinApi {
  private:
   bool FileExistsNatively(std::u16string_view path) const;
 
-  win::RegionHandle nextRegion_ = 0x1000;
-  std::unique_ptr<win::WinApi> real_;  // the Windows functions, in the Windows build
+  winapi::RegionHandle nextRegion_ = 0x1000;
+  std::unique_ptr<winapi::WinApi> real_;  // the Windows functions, in the Windows build
 };
 
 // UTF-8 of a UTF-16 text and back, for messages and file names; bytes that
@@ -125,10 +125,10 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
   // The folder's path with the host's separator at its end.
-  const host::Text& path() const { return path_; }
+  const language::Text& path() const { return path_; }
 
  private:
-  host::Text path_;
+  language::Text path_;
 };
 
 }  // namespace testing_support

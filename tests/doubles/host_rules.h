@@ -1,6 +1,6 @@
 // Which program's host a double stands for: its file naming (separator, full
 // paths, case) is that host's own, by the host's own functions
-// (host/win32/win32_paths.h, host/x11/x11_paths.h).
+// (host/win32/win32_paths.h, host/x11/files/x11_paths.h).
 #pragma once
 
 #include <ostream>

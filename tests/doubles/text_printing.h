@@ -9,10 +9,10 @@
 
 #include "text.h"
 
-namespace host {
+namespace language {
 
 inline void PrintTo(const Text& text, std::ostream* out) {
   *out << ::testing::PrintToString(std::u16string(text.data(), text.size()));
 }
 
-}  // namespace host
+}  // namespace language

@@ -25,7 +25,7 @@ struct EyeTrackerTest : ::testing::Test {
   app::fMouseWatch& face = program.fMouseWatch();
   FakeWindow& window = *host.window;
 
-  void Tick(win::RECT rect, win::POINT pointer) {
+  void Tick(winapi::RECT rect, winapi::POINT pointer) {
     api.windowRect = rect;
     api.cursorPos = pointer;
     window.circles.clear();
@@ -44,8 +44,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
   };
   struct Case {
     const char* name;
-    win::RECT rect;
-    win::POINT pointer;
+    winapi::RECT rect;
+    winapi::POINT pointer;
     double dist1, dir1x, dir1y;
     Spot pupil1, pupil2;
   };

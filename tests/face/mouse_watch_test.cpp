@@ -10,7 +10,7 @@
 
 namespace {
 
-using host::Text;
+using language::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
@@ -144,7 +144,7 @@ TEST_F(FaceWindowTest, OnlyTheLeftButtonStartsAMove) {
 TEST_F(FaceWindowTest, AFailedMoveReachesTheHost) {
   FakeWindow& window = Window();
   window.failing = {"Handle"};
-  EXPECT_THROW(program.fMouseWatch().MouseDown(1, 0, 0, 0), host::Failure);
+  EXPECT_THROW(program.fMouseWatch().MouseDown(1, 0, 0, 0), language::Failure);
 }
 
 }  // namespace

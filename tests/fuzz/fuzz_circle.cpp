@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   host::PixelBox box;
   try {
     box = raster.Circle(cx, cy, radius, outline, fill);
-  } catch (const host::Failure&) {
+  } catch (const language::Failure&) {
     box = {};  // a centre or radius no pixel can be: nothing drawn
   }
 

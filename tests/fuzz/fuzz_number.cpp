@@ -10,19 +10,19 @@
 #include "runtime.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const host::Text text = fuzz::ToText(fuzz::Utf16(data, size));
+  const language::Text text = fuzz::ToText(fuzz::Utf16(data, size));
   float single = 0.0f;
   try {
-    single = host::ToSingle(host::TextToNumber(text));
-  } catch (const host::Failure&) {
+    single = language::ToSingle(language::TextToNumber(text));
+  } catch (const language::Failure&) {
     return 0;  // too large for a double or a single: the statement is skipped
   }
-  host::Text written;
+  language::Text written;
   float back = 0.0f;
   try {
-    written = host::NumberToText(single);
-    back = host::ToSingle(host::TextToNumber(written));
-  } catch (const host::Failure&) {
+    written = language::NumberToText(single);
+    back = language::ToSingle(language::TextToNumber(written));
+  } catch (const language::Failure&) {
     std::fprintf(stderr, "seen: %.9g written as \"%s\"\n", static_cast<double>(single),
                  fuzz::Narrow(written).c_str());
     fuzz::Broken("a finite single failed to be written or read back");

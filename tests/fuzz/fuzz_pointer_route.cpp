@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const x11::BusNumber x = number(signature[0]);
   const x11::BusNumber y = number(signature[1]);
-  const std::optional<win::POINT> position = x11::RoutePosition(x, y, scale, width, height);
+  const std::optional<winapi::POINT> position = x11::RoutePosition(x, y, scale, width, height);
   if (!position) return 0;
   fuzz::Require(position->x >= 0 && position->x < width && position->y >= 0 && position->y < height,
                 "a position outside the root");

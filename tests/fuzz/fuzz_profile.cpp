@@ -1,4 +1,4 @@
-// The settings file's text rules (host/x11/x11_profile.h) on the bytes of a
+// The settings file's text rules (host/x11/files/x11_profile.h) on the bytes of a
 // file as the POSIX profile functions read it: any file and any names must
 // neither crash the reader and writer nor change a line of the file beyond
 // the one entry written, and a well-formed entry written must read back.

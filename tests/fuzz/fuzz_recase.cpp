@@ -34,31 +34,34 @@ bool StartsWord(char16_t c) {
 
 // No long forms at all, so every path takes the re-casing way. Nothing else
 // is called by GetLongFileName.
-class NoLongPaths final : public win::WinApi {
+class NoLongPaths final : public winapi::WinApi {
  public:
-  std::int32_t SetWindowPos(win::WindowHandle, win::WindowHandle, std::int32_t, std::int32_t,
+  std::int32_t SetWindowPos(winapi::WindowHandle, winapi::WindowHandle, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t, std::uint32_t) override {
     std::abort();
   }
-  std::int32_t GetWindowRect(win::WindowHandle, win::RECT&) override { std::abort(); }
-  std::int32_t GetCursorPos(win::POINT&) override { std::abort(); }
-  std::int32_t SetWindowRgn(win::WindowHandle, win::RegionHandle, std::int32_t) override {
+  std::int32_t GetWindowRect(winapi::WindowHandle, winapi::RECT&) override { std::abort(); }
+  std::int32_t GetCursorPos(winapi::POINT&) override { std::abort(); }
+  std::int32_t SetWindowRgn(winapi::WindowHandle, winapi::RegionHandle, std::int32_t) override {
     std::abort();
   }
   std::int32_t ReleaseCapture() override { std::abort(); }
-  std::intptr_t SendMessageA(win::WindowHandle, std::uint32_t, std::uintptr_t,
+  std::intptr_t SendMessageA(winapi::WindowHandle, std::uint32_t, std::uintptr_t,
                              std::intptr_t) override {
     std::abort();
   }
-  win::MonitorHandle MonitorFromRect(const win::RECT&, std::uint32_t) override { std::abort(); }
-  win::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {
+  winapi::MonitorHandle MonitorFromRect(const winapi::RECT&, std::uint32_t) override {
     std::abort();
   }
-  std::int32_t CombineRgn(win::RegionHandle, win::RegionHandle, win::RegionHandle,
+  winapi::RegionHandle CreateRectRgn(std::int32_t, std::int32_t, std::int32_t,
+                                     std::int32_t) override {
+    std::abort();
+  }
+  std::int32_t CombineRgn(winapi::RegionHandle, winapi::RegionHandle, winapi::RegionHandle,
                           std::int32_t) override {
     std::abort();
   }
-  std::int32_t DeleteObject(win::RegionHandle) override { std::abort(); }
+  std::int32_t DeleteObject(winapi::RegionHandle) override { std::abort(); }
   std::uint32_t GetLongPathNameW(const char16_t*, char16_t*, std::uint32_t) override { return 0; }
   std::uint32_t GetPrivateProfileStringW(const char16_t*, const char16_t*, const char16_t*,
                                          char16_t*, std::uint32_t, const char16_t*) override {
@@ -75,11 +78,11 @@ class NoLongPaths final : public win::WinApi {
 class NoHost final : public host::Host {
  public:
   bool PrevInstance() override { std::abort(); }
-  host::Text AppPath() override { std::abort(); }
-  host::Text AppExeName() override { std::abort(); }
+  language::Text AppPath() override { std::abort(); }
+  language::Text AppExeName() override { std::abort(); }
   // Windows names: the re-casing applies.
   char16_t PathSeparator() override { return win32::PathSeparator(); }
-  bool IsFullPath(const host::Text&) override { std::abort(); }
+  bool IsFullPath(const language::Text&) override { std::abort(); }
   bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
   float ScreenWidth() override { std::abort(); }
   host::Window& CreateForm(const host::WindowSettings&, host::WindowEvents&) override {
@@ -91,11 +94,11 @@ class NoHost final : public host::Host {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const host::Text path = fuzz::ToText(fuzz::Utf16(data, size));
+  const language::Text path = fuzz::ToText(fuzz::Utf16(data, size));
   NoHost noHost;
   NoLongPaths api;
   app::Commands commands(noHost, api);
-  const host::Text recased = commands.GetLongFileName(path);
+  const language::Text recased = commands.GetLongFileName(path);
 
   fuzz::Require(recased.size() == path.size(), "the length changed");
   for (std::size_t i = 0; i < path.size(); ++i) {

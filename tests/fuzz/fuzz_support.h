@@ -41,8 +41,8 @@ inline std::u16string Utf16(const std::uint8_t* data, std::size_t size) {
 }
 
 // The program's own text of the same units.
-inline host::Text ToText(std::u16string_view units) {
-  return host::Text(units.data(), units.size());
+inline language::Text ToText(std::u16string_view units) {
+  return language::Text(units.data(), units.size());
 }
 
 // UTF-8 for the units below U+10000, so that seed files stay readable; a byte

@@ -10,8 +10,8 @@
 
 namespace {
 
-using host::Failure;
-using host::Text;
+using language::Failure;
+using language::Text;
 
 // What c_str() shows, up to its NUL: the units must be exactly the text's.
 std::u16string Shown(const Text& text) { return std::u16string(text.c_str()); }

@@ -12,7 +12,7 @@
 
 namespace {
 
-using host::Text;
+using language::Text;
 using testing_support::FakeHost;
 using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
@@ -114,12 +114,12 @@ TEST_P(StartTest, PlacementFollowsTheSavedTexts) {
 // unplugged) starts as at a first start; one partly on a monitor stays where
 // it was saved. The file keeps the saved place until a double-click.
 TEST_P(StartTest, AFaceSavedOffEveryMonitorStartsAtTheTopCentre) {
-  const win::RECT primary{0, 0, 1920, 1080};
-  const win::RECT right{1920, 0, 3200, 720};  // lower than the primary one
-  const win::RECT left{-1280, 200, 0, 1224};  // left of the primary one
+  const winapi::RECT primary{0, 0, 1920, 1080};
+  const winapi::RECT right{1920, 0, 3200, 720};  // lower than the primary one
+  const winapi::RECT left{-1280, 200, 0, 1224};  // left of the primary one
   struct Case {
     const char* name;
-    std::vector<win::RECT> monitors;
+    std::vector<winapi::RECT> monitors;
     std::string top, left;  // twips, 15 a pixel; the face is 173 x 250 pixels
     bool stays;
   };

@@ -55,7 +55,7 @@ struct Fixture {
 
   std::vector<Rect> Rectangles() const {
     std::vector<Rect> out;
-    for (const win::RECT& r : api.rectangles) out.push_back({r.left, r.top, r.right, r.bottom});
+    for (const winapi::RECT& r : api.rectangles) out.push_back({r.left, r.top, r.right, r.bottom});
     return out;
   }
   PixelSet Pixels(const std::vector<std::string>& rows) const {
@@ -163,7 +163,7 @@ TEST(TrimForm, AFailurePartWayEndsTheShapingWithoutLeakingTheRegion) {
     f.window->scaleWidthOverride = c.scaleWidth;
     f.window->pointReadsBeforeFailure = c.pointReadsBeforeFailure;
     cTrimmer trimmer(f.api);
-    EXPECT_THROW(trimmer.TrimForm(*f.window), host::Failure);
+    EXPECT_THROW(trimmer.TrimForm(*f.window), language::Failure);
     EXPECT_FALSE(f.api.windowHasRegion);
     EXPECT_TRUE(f.api.regions.empty()) << "the unfinished region is deleted";
     // Unit and persistent image stay as the shaping set them.
@@ -201,7 +201,7 @@ TEST(TrimForm, TheFacePictureGivesItsKnownOutline) {
 
   EXPECT_EQ(api.rectangles.size(), 247u);
   std::map<int, std::vector<Rect>> byRow;
-  for (const win::RECT& r : api.rectangles)
+  for (const winapi::RECT& r : api.rectangles)
     byRow[r.top].push_back({r.left, r.top, r.right, r.bottom});
   for (const int blank : {0, 1, 248, 249}) EXPECT_EQ(byRow.count(blank), 0u) << blank;
   // The notch where the top of the right ear stands off the head.

@@ -28,7 +28,7 @@ class Window {
   Window& operator=(const Window&) = delete;
   virtual ~Window() = default;
 
-  virtual win::WindowHandle Handle() = 0;
+  virtual winapi::WindowHandle Handle() = 0;
 
   // Position of the top-left corner on the screen and outer width, in twips.
   virtual float Top() = 0;
@@ -102,16 +102,16 @@ class Host {
   // True when another copy of the program is already running.
   virtual bool PrevInstance() = 0;
   // Folder of the executable, with or without a trailing backslash.
-  virtual Text AppPath() = 0;
+  virtual language::Text AppPath() = 0;
   // The executable's file name without its extension.
-  virtual Text AppExeName() = 0;
+  virtual language::Text AppExeName() = 0;
 
   // How the host's file system names files: the separator between a
   // folder's name and what it holds ("\" on Windows); whether a path names
   // one place whatever the current folder; whether names match without
   // regard to case, so that re-casing a path keeps naming the same file.
   virtual char16_t PathSeparator() = 0;
-  virtual bool IsFullPath(const Text& path) = 0;
+  virtual bool IsFullPath(const language::Text& path) = 0;
   virtual bool PathsIgnoreCase() = 0;
 
   virtual float ScreenWidth() = 0;  // twips

@@ -7,6 +7,11 @@
 
 namespace host {
 
+using language::Fail;
+using language::RoundToInt32;
+using language::ToSingle;
+using language::WindowPixel;
+
 namespace {
 
 bool KnownUnit(std::int16_t unit) { return unit == kUnitTwips || unit == kUnitPixels; }
@@ -50,7 +55,7 @@ float Canvas::Top() { return static_cast<float>(PlacedAt().top * twipsPerPixelY_
 float Canvas::Left() { return static_cast<float>(PlacedAt().left * twipsPerPixelX_); }
 
 float Canvas::Width() {
-  const win::RECT rect = PlacedAt();
+  const winapi::RECT rect = PlacedAt();
   return static_cast<float>((rect.right - rect.left) * twipsPerPixelX_);
 }
 

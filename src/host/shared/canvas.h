@@ -64,7 +64,7 @@ class Canvas : public Window {
   Colour FillColor() const { return fillColor_; }
 
   // The window's rectangle on the screen, in pixels.
-  virtual win::RECT PlacedAt() = 0;
+  virtual winapi::RECT PlacedAt() = 0;
   // Moves the window's top-left corner to a pixel of the screen.
   virtual void MoveTo(std::int32_t left, std::int32_t top) = 0;
   // Whether the platform's window exists, as the host learns it. Not a
@@ -73,7 +73,7 @@ class Canvas : public Window {
   void SetAlive(bool alive) { alive_ = alive; }
   // Fails when the platform's window is gone (or not there yet).
   void CheckAlive() const {
-    if (!alive_) Fail();
+    if (!alive_) language::Fail();
   }
   // The persistent image changed within a box while it was on: the screen
   // is to show that box of it again.
@@ -85,7 +85,7 @@ class Canvas : public Window {
   template <class Handler>
   void Raise(Handler&& handler) {
     ShowRefresh();
-    RunHandler(handler);
+    language::RunHandler(handler);
     ShowDrawing();
   }
   // What the frame changed goes out through Put; nothing while the

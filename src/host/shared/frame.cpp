@@ -7,6 +7,8 @@
 
 namespace host {
 
+using language::Fail;
+
 void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill) {
   if (!Raster::CanDrawCircle(cx, cy, radius)) Fail();
   if (keptCount_ == kCircles) DrawKept();  // more than it keeps: drawn now

@@ -19,14 +19,14 @@ std::int64_t Gap(std::int32_t low1, std::int32_t high1, std::int32_t low2, std::
 
 }  // namespace
 
-win::MonitorHandle MonitorFromRect(std::span<const win::RECT> monitors, const win::RECT& rect,
-                                   std::uint32_t flags) {
-  win::MonitorHandle most = 0;
+winapi::MonitorHandle MonitorFromRect(std::span<const winapi::RECT> monitors,
+                                      const winapi::RECT& rect, std::uint32_t flags) {
+  winapi::MonitorHandle most = 0;
   std::int64_t mostArea = 0;
-  win::MonitorHandle nearest = 0;
+  winapi::MonitorHandle nearest = 0;
   double nearestDistance = 0;
   for (std::size_t i = 0; i < monitors.size(); ++i) {
-    const win::RECT& m = monitors[i];
+    const winapi::RECT& m = monitors[i];
     const std::int64_t area = Overlap(m.left, m.right, rect.left, rect.right) *
                               Overlap(m.top, m.bottom, rect.top, rect.bottom);
     if (area > mostArea) {
@@ -45,8 +45,8 @@ win::MonitorHandle MonitorFromRect(std::span<const win::RECT> monitors, const wi
   }
   if (most != 0) return most;
   if (monitors.empty()) return 0;
-  if (flags == win::MONITOR_DEFAULTTOPRIMARY) return 1;
-  if (flags == win::MONITOR_DEFAULTTONEAREST) return nearest;
+  if (flags == winapi::MONITOR_DEFAULTTOPRIMARY) return 1;
+  if (flags == winapi::MONITOR_DEFAULTTONEAREST) return nearest;
   return 0;
 }
 

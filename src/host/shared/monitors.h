@@ -14,7 +14,7 @@ namespace host {
 // The handle of the monitor that holds most of the rectangle (its place in
 // the list, counted from 1); where none holds any of it, what flags say:
 // none (0), the primary one or the nearest one.
-win::MonitorHandle MonitorFromRect(std::span<const win::RECT> monitors, const win::RECT& rect,
-                                   std::uint32_t flags);
+winapi::MonitorHandle MonitorFromRect(std::span<const winapi::RECT> monitors,
+                                      const winapi::RECT& rect, std::uint32_t flags);
 
 }  // namespace host

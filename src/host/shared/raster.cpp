@@ -7,6 +7,8 @@
 
 namespace host {
 
+using language::Fail;
+
 void PixelBox::Include(const PixelBox& other) {
   if (other.Empty()) return;
   if (Empty()) {

@@ -12,8 +12,8 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t));
 
 using GetLongPathNameFunction = DWORD(WINAPI*)(LPCWSTR, LPWSTR, DWORD);
 
-HWND ToWindow(win::WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
-HRGN ToRegion(win::RegionHandle handle) { return reinterpret_cast<HRGN>(handle); }
+HWND ToWindow(winapi::WindowHandle handle) { return reinterpret_cast<HWND>(handle); }
+HRGN ToRegion(winapi::RegionHandle handle) { return reinterpret_cast<HRGN>(handle); }
 LPCWSTR Wide(const char16_t* text) { return reinterpret_cast<LPCWSTR>(text); }
 LPWSTR Wide(char16_t* text) { return reinterpret_cast<LPWSTR>(text); }
 
@@ -33,60 +33,60 @@ Win32Api::Win32Api() {
   }
 }
 
-std::int32_t Win32Api::SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter,
+std::int32_t Win32Api::SetWindowPos(winapi::WindowHandle window, winapi::WindowHandle insertAfter,
                                     std::int32_t x, std::int32_t y, std::int32_t cx,
                                     std::int32_t cy, std::uint32_t flags) {
   return ::SetWindowPos(ToWindow(window), ToWindow(insertAfter), x, y, cx, cy, flags);
 }
 
-std::int32_t Win32Api::GetWindowRect(win::WindowHandle window, win::RECT& rect) {
+std::int32_t Win32Api::GetWindowRect(winapi::WindowHandle window, winapi::RECT& rect) {
   ::RECT r{};
   const BOOL ok = ::GetWindowRect(ToWindow(window), &r);
   if (ok) rect = {r.left, r.top, r.right, r.bottom};
   return ok;
 }
 
-std::int32_t Win32Api::GetCursorPos(win::POINT& point) {
+std::int32_t Win32Api::GetCursorPos(winapi::POINT& point) {
   ::POINT p{};
   const BOOL ok = ::GetCursorPos(&p);
   if (ok) point = {p.x, p.y};
   return ok;
 }
 
-std::int32_t Win32Api::SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+std::int32_t Win32Api::SetWindowRgn(winapi::WindowHandle window, winapi::RegionHandle region,
                                     std::int32_t redraw) {
   return ::SetWindowRgn(ToWindow(window), ToRegion(region), redraw);
 }
 
 std::int32_t Win32Api::ReleaseCapture() { return ::ReleaseCapture(); }
 
-std::intptr_t Win32Api::SendMessageA(win::WindowHandle window, std::uint32_t message,
+std::intptr_t Win32Api::SendMessageA(winapi::WindowHandle window, std::uint32_t message,
                                      std::uintptr_t wParam, std::intptr_t lParam) {
   return ::SendMessageA(ToWindow(window), message, wParam, lParam);
 }
 
-win::MonitorHandle Win32Api::MonitorFromRect(const win::RECT& rect, std::uint32_t flags) {
+winapi::MonitorHandle Win32Api::MonitorFromRect(const winapi::RECT& rect, std::uint32_t flags) {
   const ::RECT r{rect.left, rect.top, rect.right, rect.bottom};
-  return reinterpret_cast<win::MonitorHandle>(::MonitorFromRect(&r, flags));
+  return reinterpret_cast<winapi::MonitorHandle>(::MonitorFromRect(&r, flags));
 }
 
-win::RegionHandle Win32Api::CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                          std::int32_t bottom) {
-  return reinterpret_cast<win::RegionHandle>(::CreateRectRgn(left, top, right, bottom));
+winapi::RegionHandle Win32Api::CreateRectRgn(std::int32_t left, std::int32_t top,
+                                             std::int32_t right, std::int32_t bottom) {
+  return reinterpret_cast<winapi::RegionHandle>(::CreateRectRgn(left, top, right, bottom));
 }
 
-std::int32_t Win32Api::CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
-                                  win::RegionHandle source2, std::int32_t mode) {
+std::int32_t Win32Api::CombineRgn(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                                  winapi::RegionHandle source2, std::int32_t mode) {
   return ::CombineRgn(ToRegion(destination), ToRegion(source1), ToRegion(source2), mode);
 }
 
-std::int32_t Win32Api::DeleteObject(win::RegionHandle object) {
+std::int32_t Win32Api::DeleteObject(winapi::RegionHandle object) {
   return ::DeleteObject(reinterpret_cast<HGDIOBJ>(object));
 }
 
 std::uint32_t Win32Api::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                          std::uint32_t size) {
-  if (getLongPathName_ == nullptr) host::Fail();
+  if (getLongPathName_ == nullptr) language::Fail();
   return reinterpret_cast<GetLongPathNameFunction>(getLongPathName_)(Wide(shortPath), Wide(buffer),
                                                                      size);
 }

@@ -7,27 +7,27 @@
 
 namespace win32 {
 
-class Win32Api final : public win::WinApi {
+class Win32Api final : public winapi::WinApi {
  public:
   Win32Api();
 
-  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
-                            std::int32_t y, std::int32_t cx, std::int32_t cy,
+  std::int32_t SetWindowPos(winapi::WindowHandle window, winapi::WindowHandle insertAfter,
+                            std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
                             std::uint32_t flags) override;
-  std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
-  std::int32_t GetCursorPos(win::POINT& point) override;
-  std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+  std::int32_t GetWindowRect(winapi::WindowHandle window, winapi::RECT& rect) override;
+  std::int32_t GetCursorPos(winapi::POINT& point) override;
+  std::int32_t SetWindowRgn(winapi::WindowHandle window, winapi::RegionHandle region,
                             std::int32_t redraw) override;
   std::int32_t ReleaseCapture() override;
-  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override;
-  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
+  std::intptr_t SendMessageA(winapi::WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wParam, std::intptr_t lParam) override;
+  winapi::MonitorHandle MonitorFromRect(const winapi::RECT& rect, std::uint32_t flags) override;
 
-  win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                  std::int32_t bottom) override;
-  std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
-                          win::RegionHandle source2, std::int32_t mode) override;
-  std::int32_t DeleteObject(win::RegionHandle object) override;
+  winapi::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                     std::int32_t bottom) override;
+  std::int32_t CombineRgn(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                          winapi::RegionHandle source2, std::int32_t mode) override;
+  std::int32_t DeleteObject(winapi::RegionHandle object) override;
 
   std::uint32_t GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                  std::uint32_t size) override;

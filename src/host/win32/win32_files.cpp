@@ -10,37 +10,37 @@ namespace win32 {
 
 namespace {
 
-std::size_t LastBackslash(const host::Text& path) {
+std::size_t LastBackslash(const language::Text& path) {
   const std::size_t at = path.rfind(u'\\');
-  if (at == host::Text::npos) host::Fail();
+  if (at == language::Text::npos) language::Fail();
   return at;
 }
 
 }  // namespace
 
-host::Text ModulePath() {
+language::Text ModulePath() {
   for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
-    host::Text path(size, u'\0');
+    language::Text path(size, u'\0');
     const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path.data()), size);
-    if (length == 0) host::Fail();
+    if (length == 0) language::Fail();
     if (length < size) {
       path.resize(length);
       return path;
     }
   }
-  host::Fail();
+  language::Fail();
 }
 
-host::Text Win32Host::AppPath() {
-  host::Text folder = modulePath_.substr(0, LastBackslash(modulePath_));
+language::Text Win32Host::AppPath() {
+  language::Text folder = modulePath_.substr(0, LastBackslash(modulePath_));
   if (!folder.empty() && folder.back() == u':') folder += u'\\';  // a drive's root
   return folder;
 }
 
-host::Text Win32Host::AppExeName() {
-  host::Text name = modulePath_.substr(LastBackslash(modulePath_) + 1);
+language::Text Win32Host::AppExeName() {
+  language::Text name = modulePath_.substr(LastBackslash(modulePath_) + 1);
   const std::size_t dot = name.rfind(u'.');
-  if (dot != host::Text::npos) name.resize(dot);
+  if (dot != language::Text::npos) name.resize(dot);
   return name;
 }
 

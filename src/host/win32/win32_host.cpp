@@ -28,11 +28,11 @@ Win32Host::Win32Host(HINSTANCE instance) : instance_(instance) {
   twipsPerPixelY_ = TwipsPerPixel(screen, LOGPIXELSY);
   if (screen != nullptr) ReleaseDC(nullptr, screen);
   // Asked once: both the folder and the name come from it.
-  host::Attempt([&] { modulePath_ = ModulePath(); });
+  language::Attempt([&] { modulePath_ = ModulePath(); });
 }
 
 float Win32Host::ScreenWidth() {
-  return host::ToSingle(GetSystemMetrics(SM_CXSCREEN) * twipsPerPixelX_);
+  return language::ToSingle(GetSystemMetrics(SM_CXSCREEN) * twipsPerPixelX_);
 }
 
 void Win32Host::RegisterWindowClass(int iconResource) {
@@ -51,7 +51,7 @@ void Win32Host::RegisterWindowClass(int iconResource) {
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = nullptr;  // the paint covers the whole client area
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassExW(&windowClass) == 0) host::Fail();
+  if (RegisterClassExW(&windowClass) == 0) language::Fail();
   classRegistered_ = true;
 }
 

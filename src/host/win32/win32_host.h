@@ -19,7 +19,7 @@ namespace win32 {
 bool AnotherCopyRuns();
 
 // The executable's full path, however long (win32_files.cpp).
-host::Text ModulePath();
+language::Text ModulePath();
 
 class Win32Host final : public host::Host {
  public:
@@ -29,10 +29,10 @@ class Win32Host final : public host::Host {
 
   // The program's folder and name (win32_files.cpp) and how Windows names
   // files (win32_paths.h).
-  host::Text AppPath() override;
-  host::Text AppExeName() override;
+  language::Text AppPath() override;
+  language::Text AppExeName() override;
   char16_t PathSeparator() override { return win32::PathSeparator(); }
-  bool IsFullPath(const host::Text& path) override { return win32::IsFullPath(path); }
+  bool IsFullPath(const language::Text& path) override { return win32::IsFullPath(path); }
   bool PathsIgnoreCase() override { return win32::PathsIgnoreCase(); }
 
   float ScreenWidth() override;
@@ -55,7 +55,7 @@ class Win32Host final : public host::Host {
   };
 
   HINSTANCE instance_;
-  host::Text modulePath_;  // the executable's full path; empty if unknown
+  language::Text modulePath_;  // the executable's full path; empty if unknown
   bool prevInstance_ = false;
   double twipsPerPixelX_ = 15;
   double twipsPerPixelY_ = 15;

@@ -2,7 +2,7 @@
 
 namespace win32 {
 
-bool IsFullPath(const host::Text& path) {
+bool IsFullPath(const language::Text& path) {
   const bool drive =
       path.size() >= 3 &&
       ((path[0] >= u'A' && path[0] <= u'Z') || (path[0] >= u'a' && path[0] <= u'z')) &&

@@ -15,6 +15,6 @@ constexpr bool PathsIgnoreCase() { return true; }
 
 // A drive letter followed by ":\", or a UNC path: "\Face.ini", what an
 // unknown folder gives, would land at the root of the current drive.
-bool IsFullPath(const host::Text& path);
+bool IsFullPath(const language::Text& path);
 
 }  // namespace win32

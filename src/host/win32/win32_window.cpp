@@ -29,9 +29,9 @@ void Surface::Create(std::int32_t width, std::int32_t height) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap_ == nullptr || bits == nullptr) host::Fail();
+  if (bitmap_ == nullptr || bits == nullptr) language::Fail();
   dc_ = CreateCompatibleDC(nullptr);
-  if (dc_ == nullptr) host::Fail();
+  if (dc_ == nullptr) language::Fail();
   previous_ = SelectObject(dc_, bitmap_);
   raster_ = host::Raster(static_cast<std::uint32_t*>(bits), width, height);
 }
@@ -65,16 +65,16 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
   if (CreateWindowExW(exStyle, className, reinterpret_cast<LPCWSTR>(settings.title), WS_POPUP,
                       CreatedLeft(), CreatedTop(), width, height, nullptr, nullptr, instance,
                       this) == nullptr) {
-    host::Fail();
+    language::Fail();
   }
   const UINT period = TimerPeriodMs(settings);
-  if (period != 0 && SetTimer(hwnd_, kTimerId, period, nullptr) == 0) host::Fail();
+  if (period != 0 && SetTimer(hwnd_, kTimerId, period, nullptr) == 0) language::Fail();
 }
 
 void Win32Window::CopyPicture(HINSTANCE instance, int resource) {
   const auto picture = static_cast<HBITMAP>(
       LoadImageW(instance, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (picture == nullptr) host::Fail();
+  if (picture == nullptr) language::Fail();
   BITMAP size{};
   HDC source = CreateCompatibleDC(nullptr);
   bool copied = false;
@@ -88,7 +88,7 @@ void Win32Window::CopyPicture(HINSTANCE instance, int resource) {
   if (source != nullptr) DeleteDC(source);
   DeleteObject(picture);
   GdiFlush();  // the pixels are read straight from memory from now on
-  if (!copied) host::Fail();
+  if (!copied) language::Fail();
 }
 
 // --- Win32Window: the screen ---
@@ -108,21 +108,23 @@ void Win32Window::CopyToScreen(HDC dc, const host::PixelBox& box) {
 // --- Win32Window: its properties and drawing ---
 
 HWND Win32Window::Live() const {
-  if (hwnd_ == nullptr) host::Fail();
+  if (hwnd_ == nullptr) language::Fail();
   return hwnd_;
 }
 
-win::RECT Win32Window::PlacedAt() {
+winapi::RECT Win32Window::PlacedAt() {
   RECT rect{};
-  if (!GetWindowRect(Live(), &rect)) host::Fail();
+  if (!GetWindowRect(Live(), &rect)) language::Fail();
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
-win::WindowHandle Win32Window::Handle() { return reinterpret_cast<win::WindowHandle>(Live()); }
+winapi::WindowHandle Win32Window::Handle() {
+  return reinterpret_cast<winapi::WindowHandle>(Live());
+}
 
 void Win32Window::MoveTo(std::int32_t left, std::int32_t top) {
   if (!SetWindowPos(Live(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    host::Fail();
+    language::Fail();
   }
 }
 

@@ -51,11 +51,11 @@ class Win32Window final : public host::Canvas {
 
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-  win::WindowHandle Handle() override;
+  winapi::WindowHandle Handle() override;
   void Show() override;
 
  protected:
-  win::RECT PlacedAt() override;
+  winapi::RECT PlacedAt() override;
   void MoveTo(std::int32_t left, std::int32_t top) override;
   void Invalidate(const host::PixelBox& box) override;
   // Through the window's own DC, taken when the first box goes out.

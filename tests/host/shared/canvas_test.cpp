@@ -52,15 +52,15 @@ class TestCanvas final : public host::Canvas {
 
   std::vector<host::PixelBox> invalidated;
   host::PixelBox gathered;
-  win::RECT placed{100, 200, 273, 450};
+  winapi::RECT placed{100, 200, 273, 450};
   std::vector<std::vector<int>> moves;
   std::vector<host::PixelBox> puts;
 
-  win::WindowHandle Handle() override { return 1; }
+  winapi::WindowHandle Handle() override { return 1; }
   void Show() override {}
 
  protected:
-  win::RECT PlacedAt() override { return placed; }
+  winapi::RECT PlacedAt() override { return placed; }
   void MoveTo(std::int32_t left, std::int32_t top) override {
     moves.push_back({left, top});
     placed = {left, top, left + ClientWidth(), top + ClientHeight()};
@@ -90,8 +90,8 @@ TEST(Canvas, TheClientAreaIsTheTwipsAtTheDisplaysPixelSize) {
     EXPECT_EQ(canvas.height(), c.height);
     EXPECT_EQ(canvas.createdLeft(), c.left);
   }
-  EXPECT_THROW(TestCanvas(Settings(2595, 3750, 0), 15), host::Failure);
-  EXPECT_THROW(TestCanvas(Settings(0, 3750, host::kUnitPixels), 15), host::Failure);
+  EXPECT_THROW(TestCanvas(Settings(2595, 3750, 0), 15), language::Failure);
+  EXPECT_THROW(TestCanvas(Settings(0, 3750, host::kUnitPixels), 15), language::Failure);
 }
 
 TEST(Canvas, PlacesTheWindowInTwipsOneCoordinateAtATime) {
@@ -103,8 +103,8 @@ TEST(Canvas, PlacesTheWindowInTwipsOneCoordinateAtATime) {
   canvas.SetLeft(450);
   EXPECT_EQ(canvas.moves, (std::vector<std::vector<int>>{{100, -2}, {38, -2}}));
   // Beyond what a window position holds: nothing moves.
-  EXPECT_THROW(canvas.SetTop(32768 * 12), host::Failure);
-  EXPECT_THROW(canvas.SetLeft(-3e38f), host::Failure);
+  EXPECT_THROW(canvas.SetTop(32768 * 12), language::Failure);
+  EXPECT_THROW(canvas.SetLeft(-3e38f), language::Failure);
   EXPECT_EQ(canvas.moves.size(), 2u);
 }
 
@@ -116,7 +116,7 @@ TEST(Canvas, ReadsAndDrawsInTheCurrentUnit) {
   EXPECT_EQ(canvas.ScaleWidth(), 2595);
   EXPECT_EQ(canvas.ScaleHeight(), 3750);
   EXPECT_EQ(canvas.Point(75, 0), 0x00563412u);
-  EXPECT_THROW(canvas.SetScaleMode(2), host::Failure);
+  EXPECT_THROW(canvas.SetScaleMode(2), language::Failure);
   EXPECT_EQ(canvas.ScaleMode(), host::kUnitTwips);
   // A circle of 3 pixels at (10, 10), given in twips, in the fill colour.
   canvas.SetFillColor(0x000000FF);
@@ -203,15 +203,15 @@ TEST(Canvas, APixelCoordinateRoundsHalfToEven) {
     EXPECT_EQ(canvas.Point(c.x, 0), c.colour) << c.x;
   }
   for (const float x : {2147483648.0f, 1e10f, -3e9f, std::nanf(""), INFINITY}) {
-    EXPECT_THROW(canvas.Point(x, 0), host::Failure) << x;
+    EXPECT_THROW(canvas.Point(x, 0), language::Failure) << x;
   }
 }
 
 TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
   TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
   canvas.Gone();
-  EXPECT_THROW(canvas.Point(1, 1), host::Failure);
-  EXPECT_THROW(canvas.Circle(5, 5, 2, 0), host::Failure);
+  EXPECT_THROW(canvas.Point(1, 1), language::Failure);
+  EXPECT_THROW(canvas.Circle(5, 5, 2, 0), language::Failure);
   EXPECT_TRUE(canvas.EndEvent().Empty());
 }
 
@@ -241,7 +241,7 @@ TEST(Canvas, AnEventsDrawingGoesOutWhenItsHandlerIsOverHoweverItEnds) {
     canvas.RaiseEvent([&] {
       if (c.draws) canvas.Circle(10, 10, 3, 0);
       EXPECT_TRUE(canvas.puts.empty());  // nothing goes out while it runs
-      if (c.ends == Ends::kFailing) host::Fail();
+      if (c.ends == Ends::kFailing) language::Fail();
       if (c.ends == Ends::kOutOfMemory) throw std::bad_alloc();
     });
     using Boxes = std::vector<std::vector<int>>;

@@ -165,7 +165,7 @@ TEST(Frame, ACircleThatCantBeDrawnFailsAtOnceAndIsNotKept) {
   host::Frame frame(next.raster);
   for (const Circle c : {Circle{NAN, 5, 2, 0}, Circle{5, INFINITY, 2, 0}, Circle{5, 5, -1, 0},
                          Circle{5, 5, NAN, 0}}) {
-    EXPECT_THROW(frame.Circle(c.cx, c.cy, c.radius, 0xAA, 0xAA), host::Failure);
+    EXPECT_THROW(frame.Circle(c.cx, c.cy, c.radius, 0xAA, 0xAA), language::Failure);
   }
   EXPECT_TRUE(frame.Changes().Empty());
 }

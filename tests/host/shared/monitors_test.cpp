@@ -11,14 +11,14 @@ namespace {
 
 TEST(MonitorFromRect, MostOfTheRectangleElseWhatTheFlagsSay) {
   // The primary monitor, one on its right lower than it, one far below.
-  const std::vector<win::RECT> monitors{
+  const std::vector<winapi::RECT> monitors{
       {0, 0, 1920, 1080}, {1920, 0, 3200, 720}, {0, 5000, 800, 5600}};
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
   struct Case {
     const char* name;
-    win::RECT rect;
-    win::MonitorHandle none, primary, nearest;
+    winapi::RECT rect;
+    winapi::MonitorHandle none, primary, nearest;
   };
   const Case cases[] = {
       {"inside the primary one", {10, 10, 183, 260}, 1, 1, 1},
@@ -31,14 +31,14 @@ TEST(MonitorFromRect, MostOfTheRectangleElseWhatTheFlagsSay) {
       {"as far off the other way", {kMin, kMin, kMin + 173, kMin + 250}, 0, 1, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, win::MONITOR_DEFAULTTONULL), c.none)
+    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, winapi::MONITOR_DEFAULTTONULL), c.none)
         << c.name;
-    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, win::MONITOR_DEFAULTTOPRIMARY), c.primary)
+    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, winapi::MONITOR_DEFAULTTOPRIMARY), c.primary)
         << c.name;
-    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, win::MONITOR_DEFAULTTONEAREST), c.nearest)
+    EXPECT_EQ(host::MonitorFromRect(monitors, c.rect, winapi::MONITOR_DEFAULTTONEAREST), c.nearest)
         << c.name;
   }
-  EXPECT_EQ(host::MonitorFromRect({}, {0, 0, 1, 1}, win::MONITOR_DEFAULTTONEAREST), 0u);
+  EXPECT_EQ(host::MonitorFromRect({}, {0, 0, 1, 1}, winapi::MONITOR_DEFAULTTONEAREST), 0u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-using host::Text;
+using language::Text;
 
 TEST(Win32Paths, ADriveOrAServerMakesAPathFull) {
   struct Case {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using host::Text;
+using language::Text;
 
 TEST(X11Paths, FolderAndNameOfTheExecutable) {
   struct Case {
@@ -29,8 +29,8 @@ TEST(X11Paths, FolderAndNameOfTheExecutable) {
     EXPECT_EQ(x11::FolderOf(c.path), c.folder);
     EXPECT_EQ(x11::FileNameOf(c.path), c.name);
   }
-  EXPECT_THROW(x11::FolderOf(u""), host::Failure);
-  EXPECT_THROW(x11::FileNameOf(u"face"), host::Failure);
+  EXPECT_THROW(x11::FolderOf(u""), language::Failure);
+  EXPECT_THROW(x11::FileNameOf(u"face"), language::Failure);
 }
 
 // The kernel's mark goes only where the file really was deleted: a program
@@ -115,17 +115,17 @@ TEST(X11Paths, ThePathOfAProgramStartedByAName) {
 }
 
 TEST(X11Paths, WithoutProcTheProgramStillFindsItself) {
-  const host::Text withProc = x11::ModulePath();
+  const language::Text withProc = x11::ModulePath();
   const pid_t child = fork();
   if (child == 0) {
     if (unshare(CLONE_NEWNS) != 0 ||
         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
       _exit(2);
-    host::Text without;
+    language::Text without;
     try {
       without = x11::ModulePath();
-    } catch (const host::Failure&) {
+    } catch (const language::Failure&) {
       _exit(1);
     }
     _exit(without == withProc ? 0 : 3);

@@ -359,35 +359,36 @@ TEST(PointerRoute, PositionsAreRootPixelsInsideTheRoot) {
     const char* name;
     BusNumber x, y;
     double scale;
-    std::optional<win::POINT> position;
+    std::optional<winapi::POINT> position;
   };
   const Case cases[] = {
-      {"whole pixels", Int(100), Int(700), 1, win::POINT{100, 700}},
-      {"the top-left pixel", Int(0), Int(0), 1, win::POINT{0, 0}},
-      {"the bottom-right pixel", Int(1279), Int(799), 1, win::POINT{1279, 799}},
+      {"whole pixels", Int(100), Int(700), 1, winapi::POINT{100, 700}},
+      {"the top-left pixel", Int(0), Int(0), 1, winapi::POINT{0, 0}},
+      {"the bottom-right pixel", Int(1279), Int(799), 1, winapi::POINT{1279, 799}},
       {"right of the root", Int(1280), Int(10), 1, std::nullopt},
       {"below the root", Int(10), Int(800), 1, std::nullopt},
       {"left of the root", Int(-1), Int(10), 1, std::nullopt},
       {"above the root", Int(10), Int(-1), 1, std::nullopt},
-      {"doubles rounded", Real(10.4), Real(10.5), 1, win::POINT{10, 11}},
-      {"a double just inside", Real(1279.4), Real(0), 1, win::POINT{1279, 0}},
+      {"doubles rounded", Real(10.4), Real(10.5), 1, winapi::POINT{10, 11}},
+      {"a double just inside", Real(1279.4), Real(0), 1, winapi::POINT{1279, 0}},
       {"a double rounding outside", Real(1279.5), Real(0), 1, std::nullopt},
-      {"a small negative double", Real(-0.4), Real(0), 1, win::POINT{0, 0}},
-      {"mixed", Int(5), Real(6.2), 1, win::POINT{5, 6}},
+      {"a small negative double", Real(-0.4), Real(0), 1, winapi::POINT{0, 0}},
+      {"mixed", Int(5), Real(6.2), 1, winapi::POINT{5, 6}},
       {"NaN", Real(kNaN), Int(5), 1, std::nullopt},
       {"infinity", Int(5), Real(kInf), 1, std::nullopt},
       {"huge", Real(1e300), Int(5), 1, std::nullopt},
       {"a 64-bit integer", BusNumber{'x', 1LL << 40, 0}, Int(5), 1, std::nullopt},
-      {"an unsigned one", BusNumber{'u', 640, 0}, BusNumber{'t', 400, 0}, 1, win::POINT{640, 400}},
+      {"an unsigned one", BusNumber{'u', 640, 0}, BusNumber{'t', 400, 0}, 1,
+       winapi::POINT{640, 400}},
       {"not a number type", BusNumber{'s', 5, 0}, Int(5), 1, std::nullopt},
       // Plasma's "X11 programs scale themselves": X's pixels are KWin's
       // times the scale.
-      {"scaled by two", Int(320), Int(200), 2, win::POINT{640, 400}},
-      {"scaled by 1.5", Int(101), Int(0), 1.5, win::POINT{152, 0}},
+      {"scaled by two", Int(320), Int(200), 2, winapi::POINT{640, 400}},
+      {"scaled by 1.5", Int(101), Int(0), 1.5, winapi::POINT{152, 0}},
       {"scaled out of the root", Int(640), Int(0), 2, std::nullopt},
   };
   for (const Case& c : cases) {
-    const std::optional<win::POINT> got = x11::RoutePosition(c.x, c.y, c.scale, 1280, 800);
+    const std::optional<winapi::POINT> got = x11::RoutePosition(c.x, c.y, c.scale, 1280, 800);
     ASSERT_EQ(got.has_value(), c.position.has_value()) << c.name;
     if (got) {
       EXPECT_EQ(got->x, c.position->x) << c.name;
@@ -400,8 +401,8 @@ TEST(PointerRoute, PositionsAreRootPixelsInsideTheRoot) {
 // route gone; each tick's answer is checked.
 struct Step {
   enum { kReport, kTick, kLost } what;
-  win::POINT point;
-  win::POINT answer;  // for ticks
+  winapi::POINT point;
+  winapi::POINT answer;  // for ticks
 };
 
 TEST(PointerChoice, TheRouteAnswersFromItsFirstReportUntilItIsGone) {
@@ -409,7 +410,7 @@ TEST(PointerChoice, TheRouteAnswersFromItsFirstReportUntilItIsGone) {
     const char* name;
     std::vector<Step> steps;
   };
-  const win::POINT x1{10, 10}, x2{20, 20}, r1{500, 300}, r2{900, 700};
+  const winapi::POINT x1{10, 10}, x2{20, 20}, r1{500, 300}, r2{900, 700};
   const Case cases[] = {
       {"no route has said anything: X", {{Step::kTick, x1, x1}, {Step::kTick, x2, x2}}},
       {"the route's last position",
@@ -443,7 +444,7 @@ TEST(PointerChoice, TheRouteAnswersFromItsFirstReportUntilItIsGone) {
       if (step.what == Step::kReport) choice.Reported(step.point);
       if (step.what == Step::kLost) choice.Lost();
       if (step.what != Step::kTick) continue;
-      const win::POINT got = choice.Choose(step.point);
+      const winapi::POINT got = choice.Choose(step.point);
       EXPECT_EQ(got.x, step.answer.x) << c.name << ", step " << index;
       EXPECT_EQ(got.y, step.answer.y) << c.name << ", step " << index;
     }

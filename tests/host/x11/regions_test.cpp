@@ -8,22 +8,22 @@ namespace {
 
 using x11::RegionTable;
 
-bool Same(const win::RECT& a, const win::RECT& b) {
+bool Same(const winapi::RECT& a, const winapi::RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
 TEST(RegionTable, BuildsAShapeRunByRunAsTheTrimmerDoes) {
   RegionTable table;
-  const win::RegionHandle shape = table.Create(0, 0, 0, 0);
+  const winapi::RegionHandle shape = table.Create(0, 0, 0, 0);
   EXPECT_NE(shape, 0u);
   ASSERT_NE(table.Find(shape), nullptr);
   EXPECT_TRUE(table.Find(shape)->empty());
-  const win::RECT runs[] = {{1, 0, 5, 1}, {0, 1, 5, 2}, {2, 2, 3, 3}};
+  const winapi::RECT runs[] = {{1, 0, 5, 1}, {0, 1, 5, 2}, {2, 2, 3, 3}};
   std::int32_t results[3] = {};
   for (int i = 0; i < 3; ++i) {
-    const win::RegionHandle run =
+    const winapi::RegionHandle run =
         table.Create(runs[i].left, runs[i].top, runs[i].right, runs[i].bottom);
-    results[i] = table.Combine(shape, shape, run, win::RGN_OR);
+    results[i] = table.Combine(shape, shape, run, winapi::RGN_OR);
     EXPECT_TRUE(table.Delete(run));
   }
   EXPECT_EQ(results[0], 2);  // SIMPLEREGION
@@ -54,12 +54,12 @@ TEST(RegionTable, CombinesIntoAnyOfItsOwnHandles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RegionTable table;
-    const win::RegionHandle handles[] = {table.Create(0, 0, 1, 1), table.Create(0, 1, 2, 2),
-                                         table.Create(0, 0, 0, 0)};
-    const win::RegionHandle extra = table.Create(0, 2, 3, 3);
-    table.Combine(handles[kB], handles[kB], extra, win::RGN_OR);  // b: two rectangles
+    const winapi::RegionHandle handles[] = {table.Create(0, 0, 1, 1), table.Create(0, 1, 2, 2),
+                                            table.Create(0, 0, 0, 0)};
+    const winapi::RegionHandle extra = table.Create(0, 2, 3, 3);
+    table.Combine(handles[kB], handles[kB], extra, winapi::RGN_OR);  // b: two rectangles
     ASSERT_EQ(
-        table.Combine(handles[c.destination], handles[c.first], handles[c.second], win::RGN_OR),
+        table.Combine(handles[c.destination], handles[c.first], handles[c.second], winapi::RGN_OR),
         3);  // COMPLEXREGION
     EXPECT_EQ(table.Find(handles[kA])->size(), c.a);
     EXPECT_EQ(table.Find(handles[kB])->size(), c.b);
@@ -69,15 +69,15 @@ TEST(RegionTable, CombinesIntoAnyOfItsOwnHandles) {
 
 TEST(RegionTable, AnswersAsWindowsDoesForWhatItCannotDo) {
   RegionTable table;
-  const win::RegionHandle a = table.Create(4, 4, 1, 1);  // swapped edges are put in order
-  const win::RegionHandle b = table.Create(2, 2, 2, 9);  // empty
+  const winapi::RegionHandle a = table.Create(4, 4, 1, 1);  // swapped edges are put in order
+  const winapi::RegionHandle b = table.Create(2, 2, 2, 9);  // empty
   ASSERT_EQ(table.Find(a)->size(), 1u);
   EXPECT_TRUE(Same(table.Find(a)->front(), {1, 1, 4, 4}));
   EXPECT_TRUE(table.Find(b)->empty());
-  EXPECT_EQ(table.Combine(b, b, b, win::RGN_OR), 1);    // NULLREGION
-  EXPECT_EQ(table.Combine(a, a, 999, win::RGN_OR), 0);  // ERROR: unknown handle
-  EXPECT_EQ(table.Combine(a, a, b, 1), 0);              // ERROR: a mode it lacks
-  EXPECT_EQ(table.Find(a)->size(), 1u);                 // and left as it was
+  EXPECT_EQ(table.Combine(b, b, b, winapi::RGN_OR), 1);    // NULLREGION
+  EXPECT_EQ(table.Combine(a, a, 999, winapi::RGN_OR), 0);  // ERROR: unknown handle
+  EXPECT_EQ(table.Combine(a, a, b, 1), 0);                 // ERROR: a mode it lacks
+  EXPECT_EQ(table.Find(a)->size(), 1u);                    // and left as it was
   EXPECT_FALSE(table.Delete(999));
   EXPECT_TRUE(table.Delete(a));
   EXPECT_FALSE(table.Delete(a));

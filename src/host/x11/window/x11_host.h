@@ -26,7 +26,7 @@ class X11Host final : public host::Host {
 
   Connection& connection() { return connection_; }
   // The program's window of that handle, or nullptr.
-  X11Window* Find(win::WindowHandle handle);
+  X11Window* Find(winapi::WindowHandle handle);
   // The first window made that still exists, or nullptr.
   X11Window* FirstWindow();
 
@@ -42,14 +42,14 @@ class X11Host final : public host::Host {
   // it returns or ends the program.
   ProfileWrites& Writes() { return writes_; }
   // The tick's pointer: the desktop's route's while it has one, else X's.
-  win::POINT Pointer(win::POINT fromX) { return route_ ? route_->Choose(fromX) : fromX; }
+  winapi::POINT Pointer(winapi::POINT fromX) { return route_ ? route_->Choose(fromX) : fromX; }
 
   // The host's answers to the logic.
   bool PrevInstance() override { return prevInstance_; }
-  host::Text AppPath() override { return SettingsFolder(modulePath_); }
-  host::Text AppExeName() override { return FileNameOf(modulePath_); }
+  language::Text AppPath() override { return SettingsFolder(modulePath_); }
+  language::Text AppExeName() override { return FileNameOf(modulePath_); }
   char16_t PathSeparator() override { return x11::PathSeparator(); }
-  bool IsFullPath(const host::Text& path) override { return x11::IsFullPath(path); }
+  bool IsFullPath(const language::Text& path) override { return x11::IsFullPath(path); }
   bool PathsIgnoreCase() override { return x11::PathsIgnoreCase(); }
   float ScreenWidth() override;
   host::Window& CreateForm(const host::WindowSettings& settings,
@@ -58,7 +58,7 @@ class X11Host final : public host::Host {
 
   // The primary monitor's top-left corner once the screen's width was
   // asked, for the window to be shown there; asked once.
-  std::optional<win::POINT> TakeScreenOrigin();
+  std::optional<winapi::POINT> TakeScreenOrigin();
 
   // The desktop's double-click (x11_xsettings.cpp): its XSETTINGS
   // manager's, followed as it changes, else Windows' defaults.
@@ -77,11 +77,11 @@ class X11Host final : public host::Host {
   bool prevInstance_ = false;
   ::Window claim_ = None;  // this copy's claim of the display
   double twipsPerPixel_ = 15;
-  host::Text modulePath_;  // empty if unknown
+  language::Text modulePath_;  // empty if unknown
   ProfileWrites writes_;
   std::vector<std::unique_ptr<X11Window>> windows_;
   DoubleClickRule doubleClick_ = DoubleClickRule::Windows();
-  std::optional<win::POINT> screenOrigin_;
+  std::optional<winapi::POINT> screenOrigin_;
   ::Window settingsOwner_ = None;  // the XSETTINGS manager's window
   ::Atom settingsSelection_ = None;
   ::Atom settingsProperty_ = None;

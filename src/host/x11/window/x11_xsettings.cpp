@@ -42,7 +42,8 @@ void X11Host::WatchDesktopSettings() {
   const ::Window owner = XGetSelectionOwner(display, settingsSelection_);
   // Any client may name any window the owner: one of the program's own is
   // not watched, as that would take its events and change its event mask.
-  if (owner == None || owner == claim_ || Find(static_cast<win::WindowHandle>(owner)) != nullptr) {
+  if (owner == None || owner == claim_ ||
+      Find(static_cast<winapi::WindowHandle>(owner)) != nullptr) {
     return;
   }
   // Watched before it is read, so that no change is missed.

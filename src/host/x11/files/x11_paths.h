@@ -11,7 +11,7 @@ namespace x11 {
 // The executable's full path from /proc or, where /proc can't be read, from
 // the name it was started by and the folder it was started in; fails where
 // the system does not say.
-host::Text ModulePath();
+language::Text ModulePath();
 // The path of a program started by the name execfn (the kernel's
 // AT_EXECFN) from the folder startFolder; "" where that is no full path.
 std::string ExecutablePath(std::string_view execfn, std::string_view startFolder);
@@ -23,8 +23,8 @@ std::string_view WithoutDeletedMark(std::string_view link, bool deleted);
 // The folder that holds a file ("/" for the root) and the file's whole name:
 // POSIX executables carry no extension to leave off. Both fail for a path
 // without a "/".
-host::Text FolderOf(const host::Text& path);
-host::Text FileNameOf(const host::Text& path);
+language::Text FolderOf(const language::Text& path);
+language::Text FileNameOf(const language::Text& path);
 
 // "/" between a folder's name and what it holds.
 constexpr char16_t PathSeparator() { return u'/'; }
@@ -34,7 +34,7 @@ constexpr bool PathsIgnoreCase() { return false; }
 
 // An absolute path in a folder below the root: an unknown folder becomes
 // "/", and the settings file must not land at the root of the file system.
-bool IsFullPath(const host::Text& path);
+bool IsFullPath(const language::Text& path);
 
 // Where the settings file of the program at programPath lies. Beside the
 // program when a settings file is already there or its user may write
@@ -42,7 +42,7 @@ bool IsFullPath(const host::Text& path);
 // as /usr/bin), in the user's configuration folder: $XDG_CONFIG_HOME if it
 // is absolute, else ~/.config, made if missing. The Windows program always
 // keeps it beside itself.
-host::Text SettingsFolder(const host::Text& programPath);
+language::Text SettingsFolder(const language::Text& programPath);
 
 // The choice itself, from what the system says ("" where a variable is
 // unset).

@@ -30,13 +30,13 @@ class X11Window final : public host::Canvas {
   void RaiseLoad();
   ::Window Id() const { return id_; }
 
-  win::WindowHandle Handle() override;
+  winapi::WindowHandle Handle() override;
   void Show() override;
 
   // What the seam asks of the window, in root pixels. The rectangle and the
   // pointer come from one XQueryPointer, asked once per event.
-  win::RECT Rectangle();
-  win::POINT Pointer();
+  winapi::RECT Rectangle();
+  winapi::POINT Pointer();
   void SetAbove(bool above);
   void MoveTo(std::int32_t left, std::int32_t top) override;
   // The window takes the region's rectangles as its shape; false when the
@@ -57,18 +57,16 @@ class X11Window final : public host::Canvas {
 
  protected:
   // Where it was asked to be until it is shown; where the server has it then.
-  win::RECT PlacedAt() override;
+  winapi::RECT PlacedAt() override;
   // The screen (x11_surface.cpp).
   void Invalidate(const host::PixelBox& box) override;
   void ShowDrawing() override;
   void Put(const host::PixelBox& box) override;
 
  private:
-  struct PointerSample {
-    std::int32_t rootX, rootY;      // the pointer
-    std::int32_t originX, originY;  // the window's top-left corner
-  };
-  struct Press {
+  // Where the pointer was, on the root, and the window's top-left corner
+  // then: a tick's sample, or the press a drag starts from.
+  struct PointerAt {
     std::int32_t rootX, rootY;
     std::int32_t originX, originY;
   };
@@ -82,7 +80,7 @@ class X11Window final : public host::Canvas {
   void WatchMap(std::int64_t first, std::int64_t gap);
   void CheckMapped(std::int64_t now);
   void CheckPlacement();
-  const PointerSample& Sample();
+  const PointerAt& Sample();
 
   // The surface and its puts (x11_surface.cpp).
   void OnExpose(const XExposeEvent& expose);
@@ -121,8 +119,8 @@ class X11Window final : public host::Canvas {
   std::int32_t top_ = 0;
   host::PixelBox exposed_;      // waiting for the last Expose of a series
   host::PixelBox invalidated_;  // the persistent image changed there
-  std::optional<PointerSample> sample_;
-  std::optional<Press> press_;  // the left button is down since this press
+  std::optional<PointerAt> sample_;
+  std::optional<PointerAt> press_;  // the left button is down since this press
   bool dragging_ = false;
   DoubleClicks clicks_;
   TickGrid ticks_;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace win {
+namespace winapi {
 
 using WindowHandle = std::uintptr_t;
 using RegionHandle = std::uintptr_t;
@@ -36,7 +36,7 @@ inline constexpr std::uint32_t MONITOR_DEFAULTTOPRIMARY = 1;
 inline constexpr std::uint32_t MONITOR_DEFAULTTONEAREST = 2;
 
 // Results are those of the Windows functions. A call that cannot be made at
-// all (the function is missing from the system) raises host::Failure.
+// all (the function is missing from the system) raises language::Failure.
 class WinApi {
  public:
   virtual ~WinApi() = default;
@@ -76,4 +76,4 @@ class WinApi {
   virtual char16_t LowerCase(char16_t c) = 0;
 };
 
-}  // namespace win
+}  // namespace winapi

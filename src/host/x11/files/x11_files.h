@@ -1,6 +1,6 @@
 // The Windows profile functions and GetLongPathNameW for POSIX files, behind
 // the X11 host's seam: the same arguments and results, on a settings file
-// laid out by the rules of host/x11/x11_profile.h. Paths and contents are
+// laid out by the rules of host/x11/files/x11_profile.h. Paths and contents are
 // UTF-8 on disk, converted without loss (host/shared/utf8.h), so that a byte
 // that is not UTF-8 in a folder's name or in the file is kept. None of them
 // throws: running out of memory or any I/O error is a failed call.
@@ -15,7 +15,7 @@ namespace x11 {
 // (at most size - 1 units and a NUL) and returns the count copied. A missing
 // section or key, and a file that is missing, is not a regular file or cannot
 // be read, give the default (NULL: empty). Never blocks on a FIFO or device.
-// The file is read in its own encoding (host/x11/x11_profile.h).
+// The file is read in its own encoding (host/x11/files/x11_profile.h).
 std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* key,
                                       const char16_t* defaultValue, char16_t* buffer,
                                       std::uint32_t size, const char16_t* file) noexcept;

@@ -80,7 +80,7 @@ bool X11Window::SetShape(const Rectangles& rectangles) {
   shape.reserve(rectangles.size());
   // X's rectangles are 16 bits a coordinate: the window's own never reach that.
   const auto clamp = [](std::int32_t v) { return std::clamp(v, SHRT_MIN, SHRT_MAX); };
-  for (const win::RECT& r : rectangles) {
+  for (const winapi::RECT& r : rectangles) {
     const std::int32_t left = clamp(r.left);
     const std::int32_t top = clamp(r.top);
     const std::int32_t right = clamp(r.right);

@@ -33,7 +33,7 @@ class PointerRoute {
   // The tick's pointer. Now and then, while KWin's script reports, it also
   // asks KWin whether the script is still loaded: one unloaded by someone
   // else goes silent and would hold the eyes where it last saw the pointer.
-  win::POINT Choose(win::POINT fromX) {
+  winapi::POINT Choose(winapi::POINT fromX) {
     if (choice_.HasRoute() && desktop_ == RouteDesktop::kKWin &&
         ++ticksSinceAsked_ >= kAskEveryTicks) {
       AskScriptLoaded();

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <utility>
 
-#include "x11_display.h"
+#include "x11_clock.h"
 
 namespace x11 {
 
@@ -317,7 +317,7 @@ void PointerRoute::Report(sdbus::Message* message) {
     if (read <= 0) return;
   }
   const double scale = desktop_ == RouteDesktop::kKWin ? scale_ : 1;
-  std::optional<win::POINT> position =
+  std::optional<winapi::POINT> position =
       RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);
   if (!position && RootResized()) {
     position = RoutePosition(numbers[0], numbers[1], scale, rootWidth_, rootHeight_);

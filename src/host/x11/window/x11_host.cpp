@@ -16,7 +16,7 @@ X11Host::X11Host(Connection& connection) : connection_(connection) {
   prevInstance_ = claim_ == None;
   twipsPerPixel_ = connection_.TwipsPerPixel();
   // Asked once: both the folder and the name come from it.
-  host::Attempt([&] { modulePath_ = ModulePath(); });
+  language::Attempt([&] { modulePath_ = ModulePath(); });
   // A second copy leaves the bus to the first.
   if (!prevInstance_) route_ = PointerRoute::Start(connection_.display(), connection_.screen());
 }
@@ -27,11 +27,11 @@ X11Host::X11Host(Connection& connection) : connection_(connection) {
 float X11Host::ScreenWidth() {
   const Monitor monitor = connection_.PrimaryMonitor();
   screenOrigin_ = {monitor.x, monitor.y};
-  return host::ToSingle(monitor.width * twipsPerPixel_);
+  return language::ToSingle(monitor.width * twipsPerPixel_);
 }
 
-std::optional<win::POINT> X11Host::TakeScreenOrigin() {
-  const std::optional<win::POINT> origin = screenOrigin_;
+std::optional<winapi::POINT> X11Host::TakeScreenOrigin() {
+  const std::optional<winapi::POINT> origin = screenOrigin_;
   screenOrigin_.reset();
   return origin;
 }
@@ -55,9 +55,9 @@ void X11Host::Quit(int status) {
   _exit(status);
 }
 
-X11Window* X11Host::Find(win::WindowHandle handle) {
+X11Window* X11Host::Find(winapi::WindowHandle handle) {
   for (const auto& window : windows_) {
-    if (window->Id() != None && static_cast<win::WindowHandle>(window->Id()) == handle) {
+    if (window->Id() != None && static_cast<winapi::WindowHandle>(window->Id()) == handle) {
       return window.get();
     }
   }

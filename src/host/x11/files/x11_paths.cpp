@@ -71,27 +71,27 @@ std::string FromStart() {
 
 }  // namespace
 
-host::Text ModulePath() {
+language::Text ModulePath() {
   std::string path = FromProc();
   if (path.empty()) path = FromStart();
-  if (path.empty()) host::Fail();
+  if (path.empty()) language::Fail();
   const std::u16string wide = host::FromUtf8(path);
-  return host::Text(wide.data(), wide.size());
+  return language::Text(wide.data(), wide.size());
 }
 
-host::Text FolderOf(const host::Text& path) {
+language::Text FolderOf(const language::Text& path) {
   const std::size_t slash = path.rfind(u'/');
-  if (slash == host::Text::npos) host::Fail();
-  return slash == 0 ? host::Text(u"/") : path.substr(0, slash);
+  if (slash == language::Text::npos) language::Fail();
+  return slash == 0 ? language::Text(u"/") : path.substr(0, slash);
 }
 
-host::Text FileNameOf(const host::Text& path) {
+language::Text FileNameOf(const language::Text& path) {
   const std::size_t slash = path.rfind(u'/');
-  if (slash == host::Text::npos) host::Fail();
+  if (slash == language::Text::npos) language::Fail();
   return path.substr(slash + 1);
 }
 
-bool IsFullPath(const host::Text& path) {
+bool IsFullPath(const language::Text& path) {
   return path.size() > 1 && path[0] == u'/' && path.rfind(u'/') > 0;
 }
 
@@ -125,7 +125,7 @@ void MakeFolders(const std::string& path) {
 
 }  // namespace
 
-host::Text SettingsFolder(const host::Text& programPath) {
+language::Text SettingsFolder(const language::Text& programPath) {
   const std::string folder = host::ToUtf8(FolderOf(programPath));
   const std::string beside = host::ToUtf8(programPath) + ".ini";
   SettingsPlace place;
@@ -136,7 +136,7 @@ host::Text SettingsFolder(const host::Text& programPath) {
   const std::string chosen = ChooseSettingsFolder(folder, place);
   if (chosen != folder) MakeFolders(chosen);
   const std::u16string wide = host::FromUtf8(chosen);
-  return host::Text(wide.data(), wide.size());
+  return language::Text(wide.data(), wide.size());
 }
 
 }  // namespace x11

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "x11_clock.h"
 #include "x11_monitors.h"
 
 namespace x11 {
@@ -99,8 +100,5 @@ class Connection {
 
 // The program's one line on standard error when it has no display.
 void SayNoDisplay();
-
-// Nanoseconds of the monotonic clock.
-std::int64_t MonotonicNow();
 
 }  // namespace x11

@@ -177,14 +177,14 @@ bool IsPositionSignature(std::string_view signature) {
   return signature.size() == 2 && IsNumberType(signature[0]) && IsNumberType(signature[1]);
 }
 
-std::optional<win::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, double scale,
-                                        std::int32_t rootWidth, std::int32_t rootHeight) {
+std::optional<winapi::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, double scale,
+                                           std::int32_t rootWidth, std::int32_t rootHeight) {
   const std::optional<std::int64_t> px = Pixel(x, scale);
   const std::optional<std::int64_t> py = Pixel(y, scale);
   if (!px || !py || *px < 0 || *py < 0 || *px >= rootWidth || *py >= rootHeight) {
     return std::nullopt;
   }
-  return win::POINT{static_cast<std::int32_t>(*px), static_cast<std::int32_t>(*py)};
+  return winapi::POINT{static_cast<std::int32_t>(*px), static_cast<std::int32_t>(*py)};
 }
 
 }  // namespace x11

@@ -66,7 +66,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
   id_ = XCreateWindow(display_, connection_.root(), left_, top_, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, surface_.Depth(), InputOutput,
                       surface_.VisualOf(), mask, &attributes);
-  if (id_ == None) host::Fail();
+  if (id_ == None) language::Fail();
   SetAlive(true);
   WatchForManagers();
   skipTaskbar_ = !settings.showInTaskbar;
@@ -214,20 +214,20 @@ void X11Window::CheckMapped(std::int64_t now) {
 // first map it; it is asked once more for its place.
 void X11Window::CheckPlacement() {
   placeCheckDue_ = false;
-  const PointerSample& sample = Sample();
+  const PointerAt& sample = Sample();
   if (sample.originX == left_ && sample.originY == top_) return;
   XMoveWindow(display_, id_, left_, top_);
   sample_.reset();
 }
 
-win::WindowHandle X11Window::Handle() {
+winapi::WindowHandle X11Window::Handle() {
   CheckAlive();
-  return static_cast<win::WindowHandle>(id_);
+  return static_cast<winapi::WindowHandle>(id_);
 }
 
 // --- Place and pointer ---
 
-win::RECT X11Window::PlacedAt() {
+winapi::RECT X11Window::PlacedAt() {
   CheckAlive();
   if (mapped_) return Rectangle();
   return {left_, top_, left_ + ClientWidth(), top_ + ClientHeight()};
@@ -256,7 +256,7 @@ void X11Window::Show() {
   WatchMap(now + 2 * ticks_.Interval(), 2 * ticks_.Interval());
 }
 
-const X11Window::PointerSample& X11Window::Sample() {
+const X11Window::PointerAt& X11Window::Sample() {
   if (!sample_) {
     ::Window root = None;
     ::Window child = None;
@@ -266,26 +266,26 @@ const X11Window::PointerSample& X11Window::Sample() {
     int windowY = 0;
     unsigned mask = 0;
     if (XQueryPointer(display_, id_, &root, &child, &rootX, &rootY, &windowX, &windowY, &mask)) {
-      sample_ = PointerSample{rootX, rootY, rootX - windowX, rootY - windowY};
+      sample_ = PointerAt{rootX, rootY, rootX - windowX, rootY - windowY};
     } else {
       // The pointer is on another screen: the window's place is asked apart.
       int x = 0;
       int y = 0;
       XTranslateCoordinates(display_, id_, connection_.root(), 0, 0, &x, &y, &child);
-      sample_ = PointerSample{rootX, rootY, x, y};
+      sample_ = PointerAt{rootX, rootY, x, y};
     }
   }
   return *sample_;
 }
 
-win::RECT X11Window::Rectangle() {
+winapi::RECT X11Window::Rectangle() {
   CheckAlive();
-  const PointerSample& sample = Sample();
+  const PointerAt& sample = Sample();
   return {sample.originX, sample.originY, sample.originX + ClientWidth(),
           sample.originY + ClientHeight()};
 }
 
-win::POINT X11Window::Pointer() {
+winapi::POINT X11Window::Pointer() {
   CheckAlive();
   return {Sample().rootX, Sample().rootY};
 }

@@ -13,23 +13,23 @@ constexpr std::int32_t kComplexRegion = 3;
 
 }  // namespace
 
-win::RegionHandle RegionTable::Create(std::int32_t left, std::int32_t top, std::int32_t right,
-                                      std::int32_t bottom) {
+winapi::RegionHandle RegionTable::Create(std::int32_t left, std::int32_t top, std::int32_t right,
+                                         std::int32_t bottom) {
   if (right < left) std::swap(left, right);
   if (bottom < top) std::swap(top, bottom);
   Rectangles rectangles;
   if (left < right && top < bottom) rectangles.push_back({left, top, right, bottom});
-  const win::RegionHandle handle = next_++;
+  const winapi::RegionHandle handle = next_++;
   regions_.emplace(handle, std::move(rectangles));
   return handle;
 }
 
-std::int32_t RegionTable::Combine(win::RegionHandle destination, win::RegionHandle source1,
-                                  win::RegionHandle source2, std::int32_t mode) {
+std::int32_t RegionTable::Combine(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                                  winapi::RegionHandle source2, std::int32_t mode) {
   const auto target = regions_.find(destination);
   const auto first = regions_.find(source1);
   const auto second = regions_.find(source2);
-  if (mode != win::RGN_OR || target == regions_.end() || first == regions_.end() ||
+  if (mode != winapi::RGN_OR || target == regions_.end() || first == regions_.end() ||
       second == regions_.end()) {
     return kError;
   }
@@ -47,9 +47,9 @@ std::int32_t RegionTable::Combine(win::RegionHandle destination, win::RegionHand
   return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
 }
 
-bool RegionTable::Delete(win::RegionHandle region) { return regions_.erase(region) != 0; }
+bool RegionTable::Delete(winapi::RegionHandle region) { return regions_.erase(region) != 0; }
 
-const Rectangles* RegionTable::Find(win::RegionHandle region) const {
+const Rectangles* RegionTable::Find(winapi::RegionHandle region) const {
   const auto found = regions_.find(region);
   return found == regions_.end() ? nullptr : &found->second;
 }

@@ -14,36 +14,36 @@ namespace x11 {
 
 class X11Host;
 
-class X11Api final : public win::WinApi {
+class X11Api final : public winapi::WinApi {
  public:
   explicit X11Api(X11Host& host) : host_(host) {}
 
   // The face window, through the X11 host (x11_api.cpp). The rectangle and
   // the pointer come from one question to the server per event.
-  std::int32_t GetWindowRect(win::WindowHandle window, win::RECT& rect) override;
-  std::int32_t GetCursorPos(win::POINT& point) override;
-  std::intptr_t SendMessageA(win::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                             std::intptr_t lParam) override;
-  std::int32_t SetWindowRgn(win::WindowHandle window, win::RegionHandle region,
+  std::int32_t GetWindowRect(winapi::WindowHandle window, winapi::RECT& rect) override;
+  std::int32_t GetCursorPos(winapi::POINT& point) override;
+  std::intptr_t SendMessageA(winapi::WindowHandle window, std::uint32_t message,
+                             std::uintptr_t wParam, std::intptr_t lParam) override;
+  std::int32_t SetWindowRgn(winapi::WindowHandle window, winapi::RegionHandle region,
                             std::int32_t redraw) override;
   // The X server's monitors, as the first start finds the primary one.
-  win::MonitorHandle MonitorFromRect(const win::RECT& rect, std::uint32_t flags) override;
-  std::int32_t SetWindowPos(win::WindowHandle window, win::WindowHandle insertAfter, std::int32_t x,
-                            std::int32_t y, std::int32_t cx, std::int32_t cy,
+  winapi::MonitorHandle MonitorFromRect(const winapi::RECT& rect, std::uint32_t flags) override;
+  std::int32_t SetWindowPos(winapi::WindowHandle window, winapi::WindowHandle insertAfter,
+                            std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy,
                             std::uint32_t flags) override;
   // The program never captures the pointer itself: the move with the
   // pointer rides on the press's own grab, which has to stay.
   std::int32_t ReleaseCapture() override { return 1; }
 
-  win::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
-                                  std::int32_t bottom) override {
+  winapi::RegionHandle CreateRectRgn(std::int32_t left, std::int32_t top, std::int32_t right,
+                                     std::int32_t bottom) override {
     return regions_.Create(left, top, right, bottom);
   }
-  std::int32_t CombineRgn(win::RegionHandle destination, win::RegionHandle source1,
-                          win::RegionHandle source2, std::int32_t mode) override {
+  std::int32_t CombineRgn(winapi::RegionHandle destination, winapi::RegionHandle source1,
+                          winapi::RegionHandle source2, std::int32_t mode) override {
     return regions_.Combine(destination, source1, source2, mode);
   }
-  std::int32_t DeleteObject(win::RegionHandle object) override {
+  std::int32_t DeleteObject(winapi::RegionHandle object) override {
     return regions_.Delete(object) ? 1 : 0;
   }
 

@@ -228,10 +228,8 @@ bool DecodeIcon(std::span<const std::uint8_t> file, std::vector<unsigned long>& 
 }
 
 std::span<const std::uint8_t> BuiltInArtwork(int resource) {
-  if (resource == IDB_FACE)
-    return {embedded::kFacePicture, embedded::kFacePictureSize};
-  if (resource == IDI_PROGRAM)
-    return {embedded::kProgramIcon, embedded::kProgramIconSize};
+  if (resource == IDB_FACE) return {embedded::kFacePicture, embedded::kFacePictureSize};
+  if (resource == IDI_PROGRAM) return {embedded::kProgramIcon, embedded::kProgramIconSize};
   return {};
 }
 

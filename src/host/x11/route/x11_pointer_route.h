@@ -74,8 +74,8 @@ bool IsPositionSignature(std::string_view signature);
 
 // The position in X root pixels, or nothing where it is not a number in
 // the root window's bounds.
-std::optional<win::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, double scale,
-                                        std::int32_t rootWidth, std::int32_t rootHeight);
+std::optional<winapi::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, double scale,
+                                           std::int32_t rootWidth, std::int32_t rootHeight);
 
 // Which source answers a tick: the route's last position from its first
 // report until it is gone (the extension disabled, the compositor or the bus
@@ -84,13 +84,13 @@ std::optional<win::POINT> RoutePosition(const BusNumber& x, const BusNumber& y, 
 // the same move.
 class PointerChoice {
  public:
-  void Reported(win::POINT position) { route_ = position; }
+  void Reported(winapi::POINT position) { route_ = position; }
   void Lost() { route_.reset(); }
   bool HasRoute() const { return route_.has_value(); }
-  win::POINT Choose(win::POINT fromX) const { return route_ ? *route_ : fromX; }
+  winapi::POINT Choose(winapi::POINT fromX) const { return route_ ? *route_ : fromX; }
 
  private:
-  std::optional<win::POINT> route_;
+  std::optional<winapi::POINT> route_;
 };
 
 }  // namespace x11

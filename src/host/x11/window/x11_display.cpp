@@ -9,7 +9,6 @@
 #include <X11/extensions/shape.h>
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 // Xlibint.h's, which would hide std::min and std::max.
 #undef min
@@ -346,12 +345,6 @@ bool Connection::WindowManagerRuns() const {
   const ::Atom check = atom(kNetSupportingWmCheck);
   const ::Window named = WindowProperty(display_, root_, check);
   return named != None && WindowProperty(display_, named, check) == named;
-}
-
-std::int64_t MonotonicNow() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 }  // namespace x11

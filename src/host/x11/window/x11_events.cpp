@@ -116,7 +116,7 @@ void X11Window::OnButtonPress(const XButtonEvent& press) {
   const bool doubleClick = clicks_.Press(press.button, static_cast<std::uint32_t>(press.time),
                                          press.x_root, press.y_root, host_.DoubleClick());
   if (button == 1)
-    press_ = Press{press.x_root, press.y_root, press.x_root - press.x, press.y_root - press.y};
+    press_ = PointerAt{press.x_root, press.y_root, press.x_root - press.x, press.y_root - press.y};
   if (doubleClick) {
     Raise([&] { events_.DblClick(); });
     return;
