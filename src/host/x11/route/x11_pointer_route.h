@@ -2,7 +2,7 @@
 // pointer only over X11 windows; KDE Plasma (a KWin script) and GNOME (the
 // program's shell extension) can tell where it is everywhere, over the
 // session bus. These are the decisions about that route, free of the bus;
-// the bus itself is PointerRoute (x11_pointer_bus.cpp).
+// the bus itself is PointerRoute (x11_pointer_bus.h).
 #pragma once
 
 #include <cstdint>
