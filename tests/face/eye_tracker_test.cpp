@@ -43,7 +43,9 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
     winapi::RECT rect;
     winapi::POINT pointer;
     double dist1, dir1x, dir1y;
-    Spot pupil1, pupil2;
+    Spot pupil1;
+    double dist2;
+    Spot pupil2;
   };
   const Case cases[] = {
       {"on the first eye's centre",
@@ -53,6 +55,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        0,
        {59, 133},
+       57.0087712549569,
        {113.000458f, 132.052628f}},
       {"on the second eye's centre",
        {0, 0, 173, 250},
@@ -61,6 +64,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        -0.9998461420100133,
        0.017541160386140585,
        {61.9995384f, 132.947372f},
+       1,
        {116, 132}},
       {"one pixel right of the first",
        {0, 0, 173, 250},
@@ -69,6 +73,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        -1,
        0,
        {62, 133},
+       56.00892785976178,
        {113.000481f, 132.053558f}},
       {"straight above on the top edge",
        {400, 300, 573, 550},
@@ -77,6 +82,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        1,
        {59, 130},
+       143.7810835958611,
        {114.810692f, 129.245819f}},
       {"far away on the same row",
        {0, 0, 173, 250},
@@ -85,6 +91,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        -1,
        0,
        {62, 133},
+       99884.0000050058,
        {119, 132.000031f}},
       {"far left, negative coordinates",
        {-1000, -400, -827, -150},
@@ -93,6 +100,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        1,
        0,
        {56, 133},
+       1999116.00000025,
        {113, 132}},
       {"left of the primary monitor, inside the white",
        {-1920, 200, -1747, 450},
@@ -101,6 +109,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        1,
        {59, 130},
+       57.0087712549569,
        {113.000458f, 131.947372f}},
   };
   for (const Case& c : cases) {
@@ -114,6 +123,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
     EXPECT_DOUBLE_EQ(face.Dist1, c.dist1);
     EXPECT_DOUBLE_EQ(face.Dir1X, c.dir1x);
     EXPECT_DOUBLE_EQ(face.Dir1Y, c.dir1y);
+    EXPECT_DOUBLE_EQ(face.Dist2, c.dist2);
     ASSERT_EQ(window.circles.size(), 4u);
     EXPECT_EQ(window.circles[0], (CircleCall{59, 133, 6, kWhite, kWhite}));
     EXPECT_EQ(window.circles[1], (CircleCall{116, 132, 6, kWhite, kWhite}));
