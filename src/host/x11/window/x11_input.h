@@ -24,6 +24,11 @@ struct DoubleClickRule {
   static DoubleClickRule Desktop(const DesktopDoubleClick& desktop);
 };
 
+// MouseDown's shift from the state of the keys at a press: Shift, Control
+// and Alt (Mod1) as 1, 2 and 4, added together; the locks, the other
+// modifiers and the buttons held count for nothing.
+std::int16_t PressShift(unsigned state);
+
 // Times are the X server's (in milliseconds, wrapping at 32 bits),
 // positions root pixels. The second press of a double-click starts nothing:
 // the press after it counts anew.
