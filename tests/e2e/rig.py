@@ -23,8 +23,8 @@ import os
 # Every name the cases, the Wayland rig and the benchmarks use comes from
 # here: the modules below hold them by concern.
 from rig_desk import Desk  # noqa: F401
-from rig_facts import (CI_MANAGERS, FACE_H, FACE_W, FOLDER_NAME, HERE, KEEP_ON_SCREEN,  # noqa: F401
-                       MANAGED, MANAGERS, ON_FACE, SECTION, TITLE, TPP)
+from rig_facts import (CI_MANAGERS, FACE_H, FACE_W, FOLDER_NAME, HERE,  # noqa: F401
+                       KEEP_ON_SCREEN, MANAGED, MANAGERS, ON_FACE, SECTION, TITLE, TPP)
 from rig_pictures import FACE_BMP, Image, load_face, wrong_face_pixels  # noqa: F401
 from rig_scripts import SPOIL_SCRIPT, WM_READY_SCRIPT, XLIB_PRELUDE  # noqa: F401
 from rig_servers import WINE_ENV, make_base_prefix, start_xvfb  # noqa: F401
