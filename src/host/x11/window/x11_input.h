@@ -1,5 +1,6 @@
-// What X leaves to its clients and Windows does for its programs: telling a
-// double-click from two presses, and a timer on a fixed grid.
+// What X leaves to its clients and Windows does for its programs: the keys
+// held at a press, telling a double-click from two presses, and a timer on
+// a fixed grid.
 #pragma once
 
 #include <cstdint>
