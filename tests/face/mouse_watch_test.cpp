@@ -15,8 +15,6 @@
 namespace {
 
 using language::Text;
-using testing_support::FakeHost;
-using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
 using testing_support::HostRules;
 using testing_support::NewFileLines;
