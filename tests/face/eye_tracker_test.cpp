@@ -2,7 +2,6 @@
 
 #include <array>
 #include <climits>
-#include <cmath>
 
 #include "fake_host.h"
 #include "fake_winapi.h"
@@ -36,20 +35,18 @@ struct EyeTrackerTest : ::testing::Test {
 
 TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
   using Spot = std::array<float, 2>;
-  // A pupil's centre: 3 pixels from its eye's centre (cx, cy) towards the
-  // pointer, which is (dx, dy) away from that centre.
-  const auto towards = [](double cx, double cy, double dx, double dy) {
-    const double d = std::hypot(dx, dy);
-    return Spot{static_cast<float>(cx + 3 * dx / d), static_cast<float>(cy + 3 * dy / d)};
-  };
+  // A pupil's centre lies 3 pixels from its eye's centre towards the
+  // pointer: the second pupil looks up at a pointer straight above the
+  // first eye, to about (114.81, 129.25).
   struct Case {
     const char* name;
     winapi::RECT rect;
     winapi::POINT pointer;
     double dist1, dir1x, dir1y;
-    Spot pupil1, pupil2;
+    Spot pupil1;
+    double dist2;
+    Spot pupil2;
   };
-  const double d2 = std::hypot(57.0, 1.0);  // from (59,133) to (116,132)
   const Case cases[] = {
       {"on the first eye's centre",
        {0, 0, 173, 250},
@@ -58,14 +55,16 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        0,
        {59, 133},
-       towards(116, 132, -57, 1)},
+       57.0087712549569,
+       {113.000458f, 132.052628f}},
       {"on the second eye's centre",
        {0, 0, 173, 250},
        {116, 132},
-       d2,
-       -57 / d2,
-       1 / d2,
-       towards(59, 133, 57, -1),
+       57.0087712549569,  // from (59, 133) to (116, 132)
+       -0.9998461420100133,
+       0.017541160386140585,
+       {61.9995384f, 132.947372f},
+       1,
        {116, 132}},
       {"one pixel right of the first",
        {0, 0, 173, 250},
@@ -74,7 +73,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        -1,
        0,
        {62, 133},
-       towards(116, 132, -56, 1)},
+       56.00892785976178,
+       {113.000481f, 132.053558f}},
       {"straight above on the top edge",
        {400, 300, 573, 550},
        {459, 300},
@@ -82,7 +82,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        1,
        {59, 130},
-       towards(116, 132, -57, -132)},
+       143.7810835958611,
+       {114.810692f, 129.245819f}},
       {"far away on the same row",
        {0, 0, 173, 250},
        {100000, 133},
@@ -90,7 +91,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        -1,
        0,
        {62, 133},
-       towards(116, 132, 100000 - 116, 1)},
+       99884.0000050058,
+       {119, 132.000031f}},
       {"far left, negative coordinates",
        {-1000, -400, -827, -150},
        {-2000000, -267},
@@ -98,7 +100,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        1,
        0,
        {56, 133},
-       towards(116, 132, -2000000 + 884, 1)},
+       1999116.00000025,
+       {113, 132}},
       {"left of the primary monitor, inside the white",
        {-1920, 200, -1747, 450},
        {-1861, 331},
@@ -106,7 +109,8 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
        0,
        1,
        {59, 130},
-       towards(116, 132, -57, -1)},
+       57.0087712549569,
+       {113.000458f, 131.947372f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -119,6 +123,7 @@ TEST_F(EyeTrackerTest, PupilsMoveThreePixelsTowardsThePointer) {
     EXPECT_DOUBLE_EQ(face.Dist1, c.dist1);
     EXPECT_DOUBLE_EQ(face.Dir1X, c.dir1x);
     EXPECT_DOUBLE_EQ(face.Dir1Y, c.dir1y);
+    EXPECT_DOUBLE_EQ(face.Dist2, c.dist2);
     ASSERT_EQ(window.circles.size(), 4u);
     EXPECT_EQ(window.circles[0], (CircleCall{59, 133, 6, kWhite, kWhite}));
     EXPECT_EQ(window.circles[1], (CircleCall{116, 132, 6, kWhite, kWhite}));
@@ -152,10 +157,10 @@ TEST_F(EyeTrackerTest, AnOverflowingStepKeepsItsMemberAndTheRestGoesOn) {
   EXPECT_EQ(face.Eye1.x, INT_MAX - 21);
   EXPECT_EQ(face.Eye2.x, 116);  // kept
   EXPECT_EQ(face.Eye2.y, 132);
-  EXPECT_DOUBLE_EQ(face.Dist1, 1);                       // kept: the difference overflowed
-  EXPECT_DOUBLE_EQ(face.Dir1X, -1);                      // kept
-  EXPECT_DOUBLE_EQ(face.Dir1Y, -7.0);                    // (133 - 140) / the kept distance 1
-  EXPECT_DOUBLE_EQ(face.Dist2, std::hypot(216.0, 8.0));  // from the kept x 116
+  EXPECT_DOUBLE_EQ(face.Dist1, 1);                   // kept: the difference overflowed
+  EXPECT_DOUBLE_EQ(face.Dir1X, -1);                  // kept
+  EXPECT_DOUBLE_EQ(face.Dir1Y, -7.0);                // (133 - 140) / the kept distance 1
+  EXPECT_DOUBLE_EQ(face.Dist2, 216.14809737770074);  // from the kept x 116: (216, 8) away
   ASSERT_EQ(window.circles.size(), 4u);
   EXPECT_FLOAT_EQ(window.circles[2].x, 62);
   EXPECT_FLOAT_EQ(window.circles[2].y, 154);

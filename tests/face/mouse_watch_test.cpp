@@ -2,45 +2,39 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "failure.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "program.h"
+#include "program_on_doubles.h"
 #include "text_printing.h"
 
 namespace {
 
 using language::Text;
-using testing_support::FakeHost;
-using testing_support::FakeWinApi;
 using testing_support::FakeWindow;
 using testing_support::HostRules;
 using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
+using testing_support::ProgramOnDoubles;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 
 // A program whose settings file lies in a folder of its own.
-struct Face {
-  explicit Face(HostRules rules) : folder(u"face", rules), host(rules), api(rules) {
+struct Face : ProgramOnDoubles {
+  explicit Face(HostRules rules) : ProgramOnDoubles(rules), folder(u"face", rules) {
     program.commands.AppName = u"Vorlane Skellup";
     program.commands.IniFile = iniFile;
   }
   TempFolder folder;
-  FakeHost host;
-  FakeWinApi api;
-  app::Program program{host, api};
   Text iniFile = folder.path() + u"Face.ini";
 
   FakeWindow& Window() {
     program.fMouseWatch();
-    return *host.window;
-  }
-  std::vector<std::string> ApiCallsStarting(const std::string& prefix) const {
-    std::vector<std::string> found;
-    for (const std::string& call : api.calls)
-      if (call.rfind(prefix, 0) == 0) found.push_back(call);
-    return found;
+    return window();
   }
 };
 
@@ -66,27 +60,32 @@ TEST_F(FaceWindowTest, IsCreatedHiddenAndTheSizeOfTheFacePicture) {
   EXPECT_EQ(window.ClientHeight(), 250);
 }
 
-TEST_F(FaceWindowTest, LoadShapesTheWindowThenMakesItTopmostWithoutMovingIt) {
-  Window();
-  ASSERT_GE(api.calls.size(), 2u);
-  const std::vector<std::string> shaping = ApiCallsStarting("SetWindowRgn");
-  EXPECT_EQ(shaping.size(), 1u);
-  EXPECT_EQ(api.calls.back(), "SetWindowPos 16962 -1 0 0 0 0 19");  // 0x0013
-  EXPECT_TRUE(program.fMouseWatch().Trimmer.has_value());
-}
-
-TEST_F(FaceWindowTest, AFailedShapingStillLeavesTheWindowTopmost) {
-  host.paintPicture = [](FakeWindow& w) { w.failing = {"Point"}; };
-  Window();
-  EXPECT_TRUE(ApiCallsStarting("SetWindowRgn").empty());
-  EXPECT_EQ(api.calls.back(), "SetWindowPos 16962 -1 0 0 0 0 19");
+// The window is shaped first; topmost comes last, whether the shaping
+// worked or not.
+TEST(FaceWindowLoad, ShapesTheWindowThenMakesItTopmostWithoutMovingIt) {
+  struct Case {
+    const char* name;
+    std::set<std::string> failingInPicture;
+    std::size_t shapings;
+  };
+  const Case cases[] = {{"shaped", {}, 1}, {"the shaping fails", {"Point"}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Face face(HostRules::kWindows);
+    face.host.paintPicture = [&](FakeWindow& w) { w.failing = c.failingInPicture; };
+    face.Window();
+    EXPECT_EQ(face.CallsStarting("SetWindowRgn").size(), c.shapings);
+    ASSERT_FALSE(face.api.calls.empty());
+    EXPECT_EQ(face.api.calls.back(), "SetWindowPos 16962 -1 0 0 0 0 19");  // 0x0013
+    EXPECT_TRUE(face.program.fMouseWatch().Trimmer.has_value());
+  }
 }
 
 TEST_P(FaceWindowSaveTest, ADoubleClickSavesTopThenLeftAndEnds) {
   FakeWindow& window = Window();
   window.MoveTo(-10, 149);  // dragged there
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
-  EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
+  EXPECT_EQ(CallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Top 2235",
                                       "WritePrivateProfileStringW Vorlane Skellup Left -150"}));
   EXPECT_EQ(ReadFileBytes(iniFile), NewFileLines({"[Vorlane Skellup]", "Top=2235", "Left=-150"}));
@@ -98,7 +97,7 @@ TEST_P(FaceWindowSaveTest, APositionThatCannotBeReadIsNotWrittenAndTheProgramSti
   window.MoveTo(40, 149);
   window.failing = {"Top"};
   EXPECT_THROW(program.fMouseWatch().DblClick(), ProgramEnded);
-  EXPECT_EQ(ApiCallsStarting("WritePrivateProfileStringW"),
+  EXPECT_EQ(CallsStarting("WritePrivateProfileStringW"),
             (std::vector<std::string>{"WritePrivateProfileStringW Vorlane Skellup Left 600"}));
 }
 
@@ -125,20 +124,33 @@ TEST_P(FaceWindowSaveTest, OnlyAFullPathIsSavedTo) {
     if (!c.iniFile.empty()) face.program.commands.IniFile = c.iniFile;
     face.Window();
     EXPECT_THROW(face.program.fMouseWatch().DblClick(), ProgramEnded);
-    EXPECT_EQ(face.ApiCallsStarting("WritePrivateProfileStringW").size(),
+    EXPECT_EQ(face.CallsStarting("WritePrivateProfileStringW").size(),
               (Windows() ? c.windows : c.posix) ? 2u : 0u);
     EXPECT_EQ(face.host.log.back(), "End");
   }
 }
 
+// A move is handed to the window manager (what it takes is the trimmer's)
+// for the left button alone, whatever keys are held and wherever the press.
 TEST_F(FaceWindowTest, OnlyTheLeftButtonStartsAMove) {
+  struct Case {
+    std::int16_t button, shift;
+    float x, y;
+    bool moves;
+  };
+  const Case cases[] = {
+      {1, 0, 10, 10, true},  {1, 7, -5, 300, true}, {2, 0, 10, 10, false},   {4, 1, 10, 10, false},
+      {3, 0, 10, 10, false}, {0, 0, 10, 10, false}, {257, 0, 10, 10, false}, {-1, 0, 10, 10, false},
+  };
   Window();
-  api.calls.clear();
-  program.fMouseWatch().MouseDown(2, 0, 10, 10);
-  program.fMouseWatch().MouseDown(4, 0, 10, 10);
-  EXPECT_TRUE(api.calls.empty());
-  program.fMouseWatch().MouseDown(1, 1, 10, 10);
-  EXPECT_EQ(api.calls, (std::vector<std::string>{"ReleaseCapture", "SendMessageA 16962 161 2 0"}));
+  for (const Case& c : cases) {
+    api.calls.clear();
+    program.fMouseWatch().MouseDown(c.button, c.shift, c.x, c.y);
+    EXPECT_EQ(CallsStarting("SendMessageA").size(), c.moves ? 1u : 0u) << c.button;
+    if (!c.moves) {
+      EXPECT_TRUE(api.calls.empty()) << c.button;
+    }
+  }
 }
 
 TEST_F(FaceWindowTest, AFailedMoveReachesTheHost) {

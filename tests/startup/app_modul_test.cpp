@@ -7,7 +7,7 @@
 
 #include "fake_host.h"
 #include "fake_winapi.h"
-#include "program.h"
+#include "program_on_doubles.h"
 #include "text_printing.h"
 
 namespace {
@@ -19,25 +19,14 @@ using testing_support::FakeWindow;
 using testing_support::HostRules;
 using testing_support::NewFileLines;
 using testing_support::ProgramEnded;
+using testing_support::ProgramOnDoubles;
 using testing_support::ReadFileBytes;
 using testing_support::TempFolder;
 using testing_support::WriteFileBytes;
 
 // One start of the program, with a host and Windows functions of its own.
-struct Start {
-  explicit Start(HostRules rules) : host(rules), api(rules) {
-    api.placeOfWindow = [this] { return host.window->PlacedAt(); };
-  }
-  FakeHost host;
-  FakeWinApi api;
-  app::Program program{host, api};
-
-  FakeWindow& window() const { return *host.window; }
-  // How many calls of a Windows function were made.
-  long Calls(const std::string& function) const {
-    return std::count_if(api.calls.begin(), api.calls.end(),
-                         [&](const std::string& call) { return call.rfind(function, 0) == 0; });
-  }
+struct Start : ProgramOnDoubles {
+  using ProgramOnDoubles::ProgramOnDoubles;
   // What placed and showed the window, in order.
   std::vector<std::string> Placement() const {
     std::vector<std::string> steps;
@@ -272,12 +261,12 @@ TEST_P(StartTest, SettingsAreReadAndSavedOnlyAtAFullPath) {
     const std::unique_ptr<Start> start = InFolder();
     if (!c.appPath.empty()) start->host.appPath = c.appPath;
     start->program.Main();
-    const long calls = (Windows() ? c.windows : c.posix) ? 2 : 0;
-    EXPECT_EQ(start->Calls("GetPrivateProfileStringW"), calls);
+    const std::size_t calls = (Windows() ? c.windows : c.posix) ? 2 : 0;
+    EXPECT_EQ(start->CallsStarting("GetPrivateProfileStringW").size(), calls);
     EXPECT_TRUE(start->window().visible);
     EXPECT_EQ(start->window().Left(), 13110);
     EXPECT_THROW(start->program.fMouseWatch().DblClick(), ProgramEnded);
-    EXPECT_EQ(start->Calls("WritePrivateProfileStringW"), calls);
+    EXPECT_EQ(start->CallsStarting("WritePrivateProfileStringW").size(), calls);
   }
 }
 

@@ -207,6 +207,39 @@ TEST(Canvas, APixelCoordinateRoundsHalfToEven) {
   }
 }
 
+// In twips a coordinate names the nearest pixel too, each axis at its own
+// pixel size, a half going to the even pixel.
+TEST(Canvas, ATwipsCoordinateNamesTheNearestPixel) {
+  constexpr std::uint32_t kMarked = 0x00563412u;  // pixel (5, 0)
+  constexpr std::uint32_t kWhite = 0x00FFFFFFu;
+  struct Case {
+    double twipsPerPixelX, twipsPerPixelY;
+    float x, y;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {15, 15, 75, 0, kMarked},     // pixel (5, 0) itself
+      {15, 15, 68, 0, kMarked},     // 4.53: up to 5
+      {15, 15, 67, 0, kWhite},      // 4.47: down to 4
+      {15, 15, 82, 0, kMarked},     // 5.47: down to 5
+      {15, 15, 83, 0, kWhite},      // 5.53: up to 6
+      {15, 15, 67.5f, 0, kWhite},   // 4.5: the even 4
+      {15, 15, 82.5f, 0, kWhite},   // 5.5: the even 6
+      {15, 15, 75, 7, kMarked},     // row 0.47: 0
+      {15, 15, 75, 8, kWhite},      // row 0.53: 1
+      {12, 20, 55, 0, kMarked},     // 4.58 at 12 twips a pixel: 5
+      {12, 20, 60, 9, kMarked},     // (5, 0.45); the other way round (3, 0.75)
+      {12, 20, 65, 10, kMarked},    // (5.42, 0.5): row 0, the even one
+      {12, 20, 65, 10.5f, kWhite},  // row 0.525: 1
+  };
+  for (const Case& c : cases) {
+    TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), c.twipsPerPixelX, c.twipsPerPixelY);
+    canvas.SetScaleMode(host::kUnitTwips);
+    EXPECT_EQ(canvas.Point(c.x, c.y), c.colour)
+        << c.twipsPerPixelX << " " << c.twipsPerPixelY << " (" << c.x << ", " << c.y << ")";
+  }
+}
+
 TEST(Canvas, AGoneWindowNeitherReadsNorDraws) {
   TestCanvas canvas(Settings(2595, 3750, host::kUnitPixels), 15);
   canvas.Gone();

@@ -148,9 +148,10 @@ TEST(Frame, ASpoiledScreenHealsWithinASecondOfTicks) {
   for (std::int32_t y = 0; y < kSize; ++y)
     for (std::int32_t x = 0; x < kSize; ++x) screen.raster.Set(x, y, 0xFF0000);
   int ticks = 1;
-  while (ticks <= host::Frame::kRefreshEvery && tick().Empty()) ++ticks;
-  // The first tick counts too: the next one after kRefreshEvery that drew.
-  EXPECT_EQ(ticks, host::Frame::kRefreshEvery);
+  while (ticks <= 20 && tick().Empty()) ++ticks;
+  // The first tick counts too: the 14th that drew sends the eyes out again,
+  // 14 ticks of 70 ms, within a second.
+  EXPECT_EQ(ticks, 14);
   // Both whites and both pupils went out, and nothing else.
   const host::PixelBox eyes{4, 6, 35, 19};
   Pixels healed;

@@ -1,4 +1,5 @@
-// What X leaves to the program: telling double-clicks apart, and the timer's grid.
+// What X leaves to the program: the keys held at a press, telling
+// double-clicks apart, and the timer's grid.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +11,36 @@ namespace {
 
 using x11::DoubleClicks;
 using x11::TickGrid;
+
+// The state X gives with a press, as MouseDown's shift: 1 Shift, 2 Ctrl,
+// 4 Alt, added together.
+TEST(PressShift, ShiftCtrlAndAltAloneCountAndAddUp) {
+  // The core protocol's masks of the state (X.h's names; X.h itself
+  // defines None, which gtest uses).
+  constexpr unsigned ShiftMask = 1 << 0, LockMask = 1 << 1, ControlMask = 1 << 2, Mod1Mask = 1 << 3,
+                     Mod2Mask = 1 << 4, Mod4Mask = 1 << 6, Button1Mask = 1 << 8,
+                     Button3Mask = 1 << 10;
+  struct Case {
+    const char* name;
+    unsigned state;
+    std::int16_t shift;
+  };
+  const Case cases[] = {
+      {"nothing held", 0, 0},
+      {"Shift", ShiftMask, 1},
+      {"Ctrl", ControlMask, 2},
+      {"Alt", Mod1Mask, 4},
+      {"Shift and Alt", ShiftMask | Mod1Mask, 5},
+      {"all three", ShiftMask | ControlMask | Mod1Mask, 7},
+      {"Caps Lock", LockMask, 0},
+      {"Num Lock with Ctrl", Mod2Mask | ControlMask, 2},
+      {"the logo key", Mod4Mask, 0},
+      {"buttons held with Shift", Button1Mask | Button3Mask | ShiftMask, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(x11::PressShift(c.state), c.shift) << c.name;
+  }
+}
 
 struct Press {
   unsigned button;

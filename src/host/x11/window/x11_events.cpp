@@ -2,7 +2,6 @@
 // and the move with the pointer runs the same event loop until the release.
 #include <X11/Xlib.h>
 
-#include "codes.h"
 #include "x11_host.h"
 #include "x11_window.h"
 
@@ -121,9 +120,7 @@ void X11Window::OnButtonPress(const XButtonEvent& press) {
     Raise([&] { events_.DblClick(); });
     return;
   }
-  const std::int16_t shift =
-      host::ShiftCode((press.state & ShiftMask) != 0, (press.state & ControlMask) != 0,
-                      (press.state & Mod1Mask) != 0);
+  const std::int16_t shift = PressShift(press.state);
   const UnitPoint at = PressAt(press.x, press.y);
   Raise([&] { events_.MouseDown(button, shift, at.x, at.y); });
 }

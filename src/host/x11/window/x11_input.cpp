@@ -1,6 +1,15 @@
 #include "x11_input.h"
 
+#include <X11/X.h>
+
+#include "codes.h"
+
 namespace x11 {
+
+std::int16_t PressShift(unsigned state) {
+  return host::ShiftCode((state & ShiftMask) != 0, (state & ControlMask) != 0,
+                         (state & Mod1Mask) != 0);
+}
 
 DoubleClickRule DoubleClickRule::Desktop(const DesktopDoubleClick& desktop) {
   DoubleClickRule rule = Windows();

@@ -1,5 +1,6 @@
-// What X leaves to its clients and Windows does for its programs: telling a
-// double-click from two presses, and a timer on a fixed grid.
+// What X leaves to its clients and Windows does for its programs: the keys
+// held at a press, telling a double-click from two presses, and a timer on
+// a fixed grid.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,11 @@ struct DoubleClickRule {
   // way, as GTK and Qt read it), Windows' defaults for the rest.
   static DoubleClickRule Desktop(const DesktopDoubleClick& desktop);
 };
+
+// MouseDown's shift from the state of the keys at a press: Shift, Control
+// and Alt (Mod1) as 1, 2 and 4, added together; the locks, the other
+// modifiers and the buttons held count for nothing.
+std::int16_t PressShift(unsigned state);
 
 // Times are the X server's (in milliseconds, wrapping at 32 bits),
 // positions root pixels. The second press of a double-click starts nothing:
