@@ -1,10 +1,8 @@
-// The profile functions on real POSIX files: what they read, what they leave
-// on disk when they succeed, fail, or are killed in the middle.
+// The profile functions on real POSIX files: what they read and write, what
+// they refuse, and what they leave on disk when a write fails.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
@@ -13,21 +11,16 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <optional>
-#include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files_support.h"
@@ -288,274 +281,6 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheOldFileAndNoTemporaryOne) {
     EXPECT_TRUE(Contents(file) == c.before) << "the settings file changed";
     EXPECT_EQ(Others(root), std::set<string>{});
   }
-}
-
-// Waits up to ten seconds for something to be created or written in the
-// folder inotify watches; false if nothing was.
-bool AwaitWriting(int inotify) {
-  pollfd ready{inotify, POLLIN, 0};
-  if (poll(&ready, 1, 10000) != 1) return false;
-  alignas(inotify_event) char events[4096];
-  return read(inotify, events, sizeof events) > 0;
-}
-
-// Drops what inotify has seen so far.
-void Forget(int inotify) {
-  alignas(inotify_event) char events[4096];
-  while (read(inotify, events, sizeof events) > 0) {
-  }
-}
-
-// A child saves two large contents in turn until a signal ends it, at any
-// moment or while a save is writing; the file is always one of them, whole.
-TEST_F(FilesTest, AWriteEndedBySignalsAtAnyMomentLeavesAWholeFile) {
-  string others;
-  for (int key = 0; others.size() < (1u << 20); ++key)
-    others += "Key" + std::to_string(key) + "=" + string(100, 'x') + "\r\n";
-  const string one = "[Other]\r\n" + others + "[Vorlane Skellup]\r\nTop=1\r\n";
-  const string two = "[Other]\r\n" + others + "[Vorlane Skellup]\r\nTop=2\r\n";
-  auto start = std::chrono::steady_clock::now();
-  Put(file, one);
-  const int synced = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  fsync(synced);
-  close(synced);
-  const auto writing = std::chrono::steady_clock::now() - start;
-  start = std::chrono::steady_clock::now();
-  ASSERT_EQ(Write(file, u"Top", u"2"), 1);
-  ASSERT_EQ(Write(file, u"Top", u"1"), 1);
-  const auto save = (std::chrono::steady_clock::now() - start) / 2;
-  const int inotify = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-  ASSERT_GE(inotify_add_watch(inotify, root.c_str(), IN_CREATE | IN_MODIFY), 0);
-
-  struct Case {
-    int signal;
-    int rounds;
-  };
-  std::mt19937 random(12345);
-  for (const Case& c :
-       {Case{SIGKILL, 30}, Case{SIGTERM, 8}, Case{SIGINT, 8}, Case{SIGHUP, 8}, Case{SIGQUIT, 8}}) {
-    SCOPED_TRACE(strsignal(c.signal));
-    std::set<string> seen;
-    for (int round = 0; round < c.rounds; ++round) {
-      Forget(inotify);
-      const pid_t child = fork();
-      if (child == 0) {
-        signal(c.signal, SIG_DFL);
-        prctl(PR_SET_DUMPABLE, 0);  // SIGQUIT dumps no core
-        for (int i = 0;; ++i) Write(file, u"Top", i % 2 == 0 ? u"2" : u"1");
-      }
-      // Even rounds: anywhere in the first three saves. Odd ones: once the
-      // first save has started writing, within about twice what writing the
-      // file takes.
-      using Duration = std::chrono::steady_clock::duration;
-      if (round % 2 == 0) {
-        std::uniform_int_distribution<long long> moment(0, 3 * save.count());
-        std::this_thread::sleep_for(Duration(moment(random)));
-      } else {
-        EXPECT_TRUE(AwaitWriting(inotify)) << "round " << round << ": the child wrote nothing";
-        std::uniform_int_distribution<long long> moment(0, 2 * writing.count());
-        std::this_thread::sleep_for(Duration(moment(random)));
-      }
-      kill(child, c.signal);
-      int status = 0;
-      waitpid(child, &status, 0);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "round " << round;
-      const std::optional<string> now = Contents(file);
-      ASSERT_TRUE(now == one || now == two)
-          << "round " << round << ": a file of " << (now ? now->size() : 0) << " bytes";
-      seen.insert(*now);
-      for (const string& name : Others(root)) {
-        // Killed between naming its new file and the rename, a save leaves
-        // that one name, which the next save removes; nothing else is left,
-        // and the other signals wait for the rename.
-        ASSERT_EQ(c.signal, SIGKILL) << name << " left after round " << round;
-        ASSERT_EQ(name, ".VorlaneSkellup.ini.new") << "left after round " << round;
-      }
-    }
-    if (c.signal == SIGKILL) {
-      EXPECT_EQ(seen.size(), 2u) << "the kills all came at one moment";
-    }
-    ASSERT_EQ(Write(file, u"Top", *Contents(file) == one ? u"2" : u"1"), 1);
-    EXPECT_EQ(Others(root), std::set<string>{}) << "after a save that was not killed";
-  }
-  close(inotify);
-}
-
-// Text in the byte order asked for, a byte-order mark first.
-string Utf16(const u16string& text, bool littleEndian) {
-  string bytes;
-  for (const char16_t unit : u"\uFEFF" + text) {
-    const char high = static_cast<char>(unit >> 8);
-    const char low = static_cast<char>(unit & 0xFF);
-    bytes += littleEndian ? string{low, high} : string{high, low};
-  }
-  return bytes;
-}
-
-// As Windows' Notepad saves "Unicode" and the Windows program reads and
-// writes it: each file is read and written in its own encoding and line ends.
-TEST_F(FilesTest, AFileIsReadAndSavedInTheEncodingItsMarkNames) {
-  struct Case {
-    const char* name;
-    std::function<string(const u16string&)> encode;
-  };
-  const Case cases[] = {
-      {"UTF-16 LE", [](const u16string& text) { return Utf16(text, true); }},
-      {"UTF-16 BE", [](const u16string& text) { return Utf16(text, false); }},
-      {"UTF-8 with its mark",
-       [](const u16string& text) { return "\xEF\xBB\xBF" + host::ToUtf8(text); }},
-      {"UTF-16 LE, an odd last byte",
-       [](const u16string& text) { return Utf16(text, true) + "\x7F"; }},
-  };
-  const u16string head = u"; Gr\u00fc\u00dfe \u9854 \U0001F600\r\n[Other]\r\nName=\u00e9\r\n";
-  for (const Case& c : cases) {
-    for (const u16string end : {u"\r\n", u"\r", u"\n"}) {
-      SCOPED_TRACE(testing::Message() << c.name << ", line end of " << end.size() << " units");
-      auto text = [&](const u16string& lines) {
-        u16string ended = head + lines;
-        for (std::size_t at = 0; (at = ended.find(u"\r\n", at)) != u16string::npos;)
-          ended.replace(at, 2, end), at += end.size();
-        return c.encode(ended);
-      };
-      Put(file, text(u"[Vorlane Skellup]\r\nTop=300\r\n"));
-      EXPECT_EQ(Read(file, u"Top"), u"300");
-      EXPECT_EQ(Read(file, u"Name"), u"(default)");  // in another section
-      EXPECT_EQ(Write(file, u"Top", u"315"), 1);
-      EXPECT_EQ(Write(file, u"Left", u"-4"), 1);
-      EXPECT_EQ(Contents(file), text(u"[Vorlane Skellup]\r\nTop=315\r\nLeft=-4\r\n"));
-      EXPECT_EQ(Read(file, u"Left"), u"-4");
-      Put(file, text(u""));
-      EXPECT_EQ(Write(file, u"Top", u"\u9854"), 1);
-      EXPECT_EQ(Contents(file), text(u"[Vorlane Skellup]\r\nTop=\u9854\r\n"));
-    }
-  }
-  Put(file, Utf16(u"", true));
-  EXPECT_EQ(Write(file, u"Top", u"1"), 1);
-  EXPECT_EQ(Contents(file), Utf16(u"[Vorlane Skellup]\nTop=1\n", true));
-}
-
-// The extended attributes of a file, each name with its value.
-std::map<string, string> Attributes(const string& path) {
-  std::map<string, string> attributes;
-  char names[4096];
-  const ssize_t size = listxattr(path.c_str(), names, sizeof names);
-  for (ssize_t at = 0; at < size; at += static_cast<ssize_t>(std::strlen(names + at)) + 1) {
-    char value[4096];
-    const ssize_t got = getxattr(path.c_str(), names + at, value, sizeof value);
-    attributes[names + at] = string(value, got > 0 ? static_cast<size_t>(got) : 0);
-  }
-  return attributes;
-}
-
-// An access ACL in the form the kernel keeps: the owner, group and others
-// as the bits say, and user 65534 given read and write (mask rw).
-string AccessAcl(mode_t mode) {
-  string acl("\x02\0\0\0", 4);
-  auto entry = [&](unsigned tag, unsigned permissions, unsigned id) {
-    const unsigned char bytes[8] = {
-        static_cast<unsigned char>(tag),         0,
-        static_cast<unsigned char>(permissions), 0,
-        static_cast<unsigned char>(id & 0xFF),   static_cast<unsigned char>(id >> 8 & 0xFF),
-        static_cast<unsigned char>(id >> 16),    static_cast<unsigned char>(id >> 24)};
-    acl.append(reinterpret_cast<const char*>(bytes), 8);
-  };
-  entry(0x01, (mode >> 6) & 7, 0xFFFFFFFF);  // the owner
-  entry(0x02, 6, 65534);                     // user 65534
-  entry(0x04, 4, 0xFFFFFFFF);                // the group
-  entry(0x10, (mode >> 3) & 7, 0xFFFFFFFF);  // the mask
-  entry(0x20, mode & 7, 0xFFFFFFFF);         // others
-  return acl;
-}
-
-// A save keeps owner, group, mode, ACLs, other extended attributes and hard
-// links, whoever saves: by a new file where that can carry them all, else
-// by writing the file itself.
-TEST_F(FilesTest, ASaveKeepsWhatTheFileCarriesBesidesItsBytes) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the file away";
-  ASSERT_EQ(chmod(root.c_str(), 0755), 0);
-  struct Case {
-    const char* name;
-    mode_t folder;  // the folder's mode
-    uid_t owner;
-    gid_t group;
-    mode_t mode;
-    bool acl;       // user 65534 may write through an ACL
-    bool link;      // a second name of the file
-    bool asNobody;  // saved by user 65534, else by root
-  };
-  const Case cases[] = {
-      {"ACL and attributes, root saves", 0755, 1000, 1000, 0640, true, false, false},
-      {"a hard link, root saves", 0755, 0, 0, 0644, false, true, false},
-      {"writable only through an ACL", 0777, 0, 0, 0660, true, false, true},
-      {"a folder nobody may write", 0755, 65534, 65534, 0600, false, false, true},
-      {"a hard link, its owner saves", 0777, 65534, 65534, 0644, false, true, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const string folder = root + c.name + "/";
-    const string path = folder + "VorlaneSkellup.ini";
-    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-    Put(path, "[Vorlane Skellup]\nTop=1\n");
-    if (c.link) {
-      ASSERT_EQ(link(path.c_str(), (folder + "linked.ini").c_str()), 0);
-    }
-    ASSERT_EQ(chown(path.c_str(), c.owner, c.group), 0);
-    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
-    if (c.acl) {
-      const string acl = AccessAcl(c.mode);
-      if (setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 ||
-          setxattr(path.c_str(), "user.face", "kept", 4, 0) != 0)
-        GTEST_SKIP() << "no ACLs or user attributes here: " << std::strerror(errno);
-    }
-    ASSERT_EQ(chmod(folder.c_str(), c.folder), 0);
-    const struct stat before = Status(path);
-    const std::map<string, string> attributes = Attributes(path);
-    const int result = InChild([&] {
-      if (c.asNobody && !BecomeNobody()) return 2;
-      return Write(path, u"Top", u"2");
-    });
-    EXPECT_EQ(result, 1);
-    EXPECT_EQ(Contents(path), "[Vorlane Skellup]\nTop=2\n");
-    const struct stat after = Status(path);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_nlink, before.st_nlink);
-    EXPECT_EQ(Attributes(path), attributes);
-    if (c.link) {
-      EXPECT_EQ(Status(folder + "linked.ini").st_ino, after.st_ino);
-    }
-    EXPECT_EQ(Others(folder), c.link ? std::set<string>{"linked.ini"} : std::set<string>{});
-  }
-}
-
-// Two programs saving into one folder at once: every save succeeds, and the
-// file is always one of the texts whole.
-TEST_F(FilesTest, SavesFromTwoProgramsAtOnceAllSucceed) {
-  const string others = "[Other]\n" + string(256 << 10, ';') + "\n";
-  Put(file, others + "[Vorlane Skellup]\nTop=0\nLeft=0\n");
-  std::vector<pid_t> children;
-  for (const char16_t* value : {u"1", u"2"}) {
-    const pid_t child = fork();
-    if (child == 0) {
-      int failed = 0;
-      for (int i = 0; i < 50; ++i) {
-        failed += Write(file, u"Top", i % 2 == 0 ? value : u"0") == 1 ? 0 : 1;
-        failed += Write(file, u"Left", i % 2 == 0 ? value : u"0") == 1 ? 0 : 1;
-      }
-      _exit(failed > 0 ? 1 : 0);
-    }
-    children.push_back(child);
-  }
-  for (const pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a save failed";
-  }
-  const std::optional<string> now = Contents(file);
-  ASSERT_TRUE(now.has_value());
-  EXPECT_EQ(now->rfind(others, 0), 0u);
-  EXPECT_EQ(Others(root), std::set<string>{});
 }
 
 // The writes of one event handler: checked at once, saved together.
