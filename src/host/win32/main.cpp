@@ -18,6 +18,7 @@ void __verbose_terminate_handler() { ExitProcess(3); }
 }  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  win32::StartTrace();
   win32::Win32Api api;
   win32::Win32Host host(instance);
   app::Program program(host, api);
