@@ -69,8 +69,9 @@ class WinApi {
                                                  std::uint32_t size, const char16_t* file) = 0;
   virtual std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                   const char16_t* value, const char16_t* file) = 0;
-  // Why the last of these calls failed: the system's error code (errno for
-  // POSIX), 0 where it gave none.
+  // The system's error code for the call just made that failed (errno in
+  // the X11 form), 0 where it gave none. The logic asks it only after a
+  // WritePrivateProfileStringW that returned 0.
   virtual std::uint32_t GetLastError() = 0;
 
   // The user's locale's case mapping of one character (user32's CharUpper
