@@ -46,9 +46,10 @@ struct Statement {
 using TraceSink = void (*)(const Statement& statement, const Failure& failure) noexcept;
 inline TraceSink traceSink = nullptr;
 
-inline void Trace(const Statement& statement, const Failure& failure) noexcept {
-  if (traceSink != nullptr) traceSink(statement, failure);
-}
+// Hands a skipped statement to the sink, where one is set. Out of line, so
+// that each statement's handler is one call (runtime.cpp).
+void Trace(const Statement& statement, const Failure& failure) noexcept;
+void Trace(const Statement& statement, const std::exception& failure) noexcept;
 
 // Runs one statement; returns false when it failed and was abandoned. A
 // failure of the runtime itself (memory running out) counts like any other.
@@ -62,7 +63,7 @@ bool Attempt(Body&& statement, const Statement& at = Statement()) {
     Trace(at, failure);
     return false;
   } catch (const std::exception& e) {
-    Trace(at, Failure{e.what(), 0});
+    Trace(at, e);
     return false;
   }
 }
@@ -77,7 +78,7 @@ void RunHandler(Handler&& handler, const Statement& at = Statement()) {
   } catch (const Failure& failure) {
     Trace(at, failure);
   } catch (const std::exception& e) {
-    Trace(at, Failure{e.what(), 0});
+    Trace(at, e);
   } catch (...) {
     std::terminate();
   }

@@ -8,6 +8,15 @@
 
 namespace language {
 
+void Trace(const Statement& statement, const Failure& failure) noexcept {
+  if (traceSink != nullptr) traceSink(statement, failure);
+}
+
+// A failure of the runtime (memory running out) is told by its own words.
+void Trace(const Statement& statement, const std::exception& failure) noexcept {
+  Trace(statement, Failure{failure.what(), 0});
+}
+
 double Checked(double value) {
   if (!std::isfinite(value)) Fail("floating-point step");
   return value;

@@ -8,6 +8,7 @@
 #include "program.h"
 #include "win32_api.h"
 #include "win32_host.h"
+#include "win32_trace.h"
 
 namespace __gnu_cxx {
 

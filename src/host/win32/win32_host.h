@@ -18,11 +18,6 @@ namespace win32 {
 // The claim is held until the process ends, so a later copy finds it.
 bool AnotherCopyRuns();
 
-// Turns the trace of skipped statements on where the environment asks for
-// it (trace.h): to standard error where the program has one, else to the
-// debugger (win32_trace.cpp).
-void StartTrace();
-
 // The executable's full path, however long (win32_files.cpp).
 language::Text ModulePath();
 

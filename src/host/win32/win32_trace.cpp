@@ -1,4 +1,4 @@
-#include "win32_host.h"
+#include "win32_trace.h"
 
 #include <windows.h>
 

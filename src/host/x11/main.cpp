@@ -8,6 +8,7 @@
 #include "x11_api.h"
 #include "x11_display.h"
 #include "x11_host.h"
+#include "x11_trace.h"
 
 int main() {
   // A server that went away shows as an error from Xlib, not as this signal.

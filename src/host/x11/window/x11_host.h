@@ -20,10 +20,6 @@ namespace x11 {
 // when another copy holds it.
 ::Window ClaimDisplay(Connection& connection);
 
-// Turns the trace of skipped statements on where the environment asks for
-// it (trace.h), to standard error (x11_trace.cpp).
-void StartTrace();
-
 class X11Host final : public host::Host {
  public:
   explicit X11Host(Connection& connection);

@@ -1,3 +1,5 @@
+#include "x11_trace.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -5,7 +7,6 @@
 #include <cstring>
 
 #include "trace.h"
-#include "x11_host.h"
 
 namespace x11 {
 
