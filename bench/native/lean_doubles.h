@@ -100,6 +100,7 @@ class CountingApi final : public winapi::WinApi {
                                           const char16_t*) override {
     return 1;
   }
+  std::uint32_t GetLastError() override { return 0; }
   char16_t UpperCase(char16_t c) override { return c; }
   char16_t LowerCase(char16_t c) override { return c; }
 };

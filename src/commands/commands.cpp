@@ -91,7 +91,7 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
     upperSection = static_cast<Text&&>(s);
   });
   Attempt([&] {
-    if (buffer.size() != kBufferSize) language::Fail();
+    if (buffer.size() != kBufferSize) language::Fail("profile buffer");
     count = static_cast<std::int32_t>(api_.GetPrivateProfileStringW(
         upperSection.c_str(), upperKey.c_str(), u"", buffer.data(), kBufferSize, file.c_str()));
   });
@@ -108,8 +108,12 @@ Text Commands::ReadIniString(const Text& section, const Text& key, const Text& f
 
 void Commands::WriteIniString(const Text& section, const Text& key, const Text& value,
                               const Text& file) {
+  // A write that fails is skipped like any failed statement, with the
+  // system's reason for the trace; nothing else follows from it.
   Attempt([&] {
-    api_.WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(), file.c_str());
+    if (api_.WritePrivateProfileStringW(section.c_str(), key.c_str(), value.c_str(),
+                                        file.c_str()) == 0)
+      language::Fail("WritePrivateProfileStringW", api_.GetLastError());
   });
 }
 

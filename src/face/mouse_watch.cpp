@@ -52,7 +52,7 @@ fMouseWatch& FaceWindowVariable::operator()() {
 }
 
 host::Window& fMouseWatch::window() {
-  if (me_ == nullptr) language::Fail();
+  if (me_ == nullptr) language::Fail("no face window");
   return *me_;
 }
 

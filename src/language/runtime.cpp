@@ -8,25 +8,34 @@
 
 namespace language {
 
+void Trace(const Statement& statement, const Failure& failure) noexcept {
+  if (traceSink != nullptr) traceSink(statement, failure);
+}
+
+// A failure of the runtime (memory running out) is told by its own words.
+void Trace(const Statement& statement, const std::exception& failure) noexcept {
+  Trace(statement, Failure{failure.what(), 0});
+}
+
 double Checked(double value) {
-  if (!std::isfinite(value)) Fail();
+  if (!std::isfinite(value)) Fail("floating-point step");
   return value;
 }
 
 double Divide(double numerator, double denominator) {
-  if (denominator == 0.0) Fail();
+  if (denominator == 0.0) Fail("division by zero");
   return Checked(numerator / denominator);
 }
 
 std::int32_t WindowPixel(float twips, double twipsPerPixel) {
   const std::int32_t pixel = RoundToInt32(static_cast<double>(twips) / twipsPerPixel);
-  if (pixel < -32768 || pixel > 32767) Fail();
+  if (pixel < -32768 || pixel > 32767) Fail("window pixel");
   return pixel;
 }
 
 float ToSingle(double value) {
-  if (std::isnan(value)) Fail();
-  if (std::fabs(value) > std::numeric_limits<float>::max()) Fail();
+  if (std::isnan(value)) Fail("single precision");
+  if (std::fabs(value) > std::numeric_limits<float>::max()) Fail("single precision");
   return static_cast<float>(value);
 }
 
@@ -123,7 +132,7 @@ double LastDigit(double x) {
 }  // namespace
 
 Text NumberToText(float value) {
-  if (!std::isfinite(value)) Fail();
+  if (!std::isfinite(value)) Fail("number to text");
   const double v = value;
   const bool negative = std::signbit(v) && v != 0.0;
   double magnitude = std::fabs(v);

@@ -21,12 +21,12 @@ using TextView = std::u16string_view;
 // count with them.
 inline std::int32_t Add(std::int32_t a, std::int32_t b) {
   std::int32_t sum = 0;
-  if (__builtin_add_overflow(a, b, &sum)) Fail();
+  if (__builtin_add_overflow(a, b, &sum)) Fail("checked sum");
   return sum;
 }
 inline std::int32_t Subtract(std::int32_t a, std::int32_t b) {
   std::int32_t difference = 0;
-  if (__builtin_sub_overflow(a, b, &difference)) Fail();
+  if (__builtin_sub_overflow(a, b, &difference)) Fail("checked difference");
   return difference;
 }
 
@@ -42,9 +42,9 @@ inline std::int32_t RoundToInt32(double value) {
   // value rounded in the default mode, half to even, as rint does. The test
   // also turns away NaN and the infinities.
   constexpr double kShift = 6755399441055744.0;
-  if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) Fail();
+  if (!(value > -4503599627370496.0 && value < 4503599627370496.0)) Fail("rounding");
   const double rounded = (value + kShift) - kShift;
-  if (rounded < -2147483648.0 || rounded > 2147483647.0) Fail();
+  if (rounded < -2147483648.0 || rounded > 2147483647.0) Fail("rounding");
   return static_cast<std::int32_t>(rounded);
 }
 

@@ -66,12 +66,12 @@ Text::~Text() { std::free(data_); }
 
 char16_t* Text::Grow(std::size_t capacity) {
   if (capacity <= capacity_ && data_ != nullptr) return nullptr;
-  if (capacity > kMaxUnits) Fail();
+  if (capacity > kMaxUnits) Fail("text length");
   // Doubling keeps appending one unit at a time linear.
   std::size_t grown = capacity_ < kMaxUnits / 2 ? capacity_ * 2 : kMaxUnits;
   if (grown < capacity) grown = capacity;
   auto* units = static_cast<char16_t*>(std::malloc((grown + 1) * sizeof(char16_t)));
-  if (units == nullptr) Fail();
+  if (units == nullptr) Fail("text memory");
   Copy(units, data_, size_);
   units[size_] = u'\0';
   char16_t* old = data_;
@@ -82,7 +82,7 @@ char16_t* Text::Grow(std::size_t capacity) {
 
 Text& Text::Append(const char16_t* units, std::size_t count) {
   if (count == 0) return *this;
-  if (count > kMaxUnits - size_) Fail();
+  if (count > kMaxUnits - size_) Fail("text length");
   // What is appended may lie in the old block: it goes once the units are in.
   char16_t* old = Grow(size_ + count);
   std::memmove(data_ + size_, units, count * sizeof(char16_t));
@@ -104,7 +104,7 @@ void Text::resize(std::size_t count, char16_t unit) {
 }
 
 Text Text::substr(std::size_t pos, std::size_t count) const {
-  if (pos > size_) Fail();
+  if (pos > size_) Fail("text position");
   const std::size_t rest = size_ - pos;
   return Text(data() + pos, count < rest ? count : rest);
 }

@@ -72,7 +72,7 @@ void AppModul::InitIniFile() {
     longPath = commands_.GetLongFileName(commands_.AppPath + commands_.ExeName + u".exe");
   });
   Attempt([&] {
-    if (longPath.size() < 3) language::Fail();
+    if (longPath.size() < 3) language::Fail("program path");
     commands_.IniFile = longPath.substr(0, longPath.size() - 3) + u"ini";
   });
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "failure.h"
 #include "fake_host.h"
 #include "fake_winapi.h"
 #include "text_printing.h"
@@ -188,6 +191,25 @@ TEST_P(SettingsFileTest, WritesCreateTheFileAndKeepEverythingElse) {
   EXPECT_EQ(after.find("Top="), std::string::npos) << "updated in place, not added: " << after;
   EXPECT_EQ(Read(u"Top"), u"30");
   EXPECT_EQ(Read(u"Left"), u"40");
+}
+
+// A write the system refuses is a skipped statement, told with the call and
+// the system's reason where the trace is on.
+TEST_P(SettingsFileTest, AWriteThatFailsIsToldWithTheCallAndTheSystemsError) {
+  static std::vector<language::Failure> told;
+  told.clear();
+  language::traceSink = [](const language::Statement&, const language::Failure& f) noexcept {
+    told.push_back(f);
+  };
+  const Text missing = folder.path() + u"missing" + (Windows() ? u"\\" : u"/") + u"Face.ini";
+  commands.WriteIniString(u"Vorlane Skellup", u"Top", u"15", missing);
+  commands.WriteIniString(u"Vorlane Skellup", u"Top", u"15", file);  // this one lands
+  language::traceSink = nullptr;
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_STREQ(told[0].where, "WritePrivateProfileStringW");
+  EXPECT_NE(told[0].error, 0u);
+  EXPECT_FALSE(testing_support::FileExists(missing));
+  EXPECT_EQ(Read(u"Top"), u"15");
 }
 
 TEST_P(SettingsFileTest, AFolderNameOutsideTheAnsiCodePageLosesNothing) {

@@ -61,7 +61,7 @@ FakeWindow::FakeWindow(std::vector<std::string>& log, const host::WindowSettings
 }
 
 void FakeWindow::Check(const char* operation) {
-  if (failing.count(operation)) language::Fail();
+  if (failing.count(operation)) language::Fail(operation);
 }
 
 // As the X11 host shows a window's drawing (X11Window::ShowDrawing): boxes
@@ -168,7 +168,8 @@ float FakeWindow::ScaleHeight() {
 
 host::Colour FakeWindow::Point(float x, float y) {
   Check("Point");
-  if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure) language::Fail();
+  if (pointReadsBeforeFailure >= 0 && pointReads >= pointReadsBeforeFailure)
+    language::Fail("Point");
   ++pointReads;
   return Canvas::Point(x, y);
 }
@@ -188,7 +189,7 @@ FakeHost::FakeHost(HostRules hostRules)
     : rules(hostRules), appPath(hostRules == HostRules::kWindows ? u"C:\\Tools" : u"/opt/Tools") {}
 
 void FakeHost::Check(const char* operation) {
-  if (failing.count(operation)) language::Fail();
+  if (failing.count(operation)) language::Fail(operation);
 }
 
 bool FakeHost::PrevInstance() {
@@ -231,7 +232,7 @@ host::Window& FakeHost::CreateForm(const host::WindowSettings& settings,
   Check("CreateForm");
   if (creationFailures != 0) {
     if (creationFailures > 0) --creationFailures;
-    language::Fail();
+    language::Fail("CreateForm");
   }
   window = std::make_unique<FakeWindow>(log, settings, twipsPerPixel);
   if (paintPicture) {

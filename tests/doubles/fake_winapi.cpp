@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -75,7 +76,7 @@ std::string Describe(const char* name, std::initializer_list<long long> values) 
 
 FakeWinApi::FakeWinApi(HostRules hostRules) : rules(hostRules) {
 #ifdef _WIN32
-  if (rules != HostRules::kWindows) language::Fail();
+  if (rules != HostRules::kWindows) language::Fail("not a Windows host");
   real_ = std::make_unique<win32::Win32Api>();
 #endif
 }
@@ -162,7 +163,7 @@ std::int32_t FakeWinApi::DeleteObject(winapi::RegionHandle object) {
 
 std::uint32_t FakeWinApi::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                            std::uint32_t size) {
-  if (longPathMissing) language::Fail();
+  if (longPathMissing) language::Fail("GetLongPathNameW missing");
 #ifndef _WIN32
   if (rules == HostRules::kPosix) return x11::GetLongPathName(shortPath, buffer, size);
 #endif
@@ -214,12 +215,21 @@ std::int32_t FakeWinApi::WritePrivateProfileStringW(const char16_t* section, con
 #ifdef _WIN32
   return real_->WritePrivateProfileStringW(section, key, value, file);
 #else
+  errno = 0;
   const std::optional<std::u16string> native = NativeFile(rules, file);
   if (!native) return 0;  // no such drive or server
   // Tests write only to folders of their own: a faulty path rule is not to
   // write into the system.
   if (!IsBelowTempFolder(*native)) return 0;
   return x11::WritePrivateProfileString(section, key, value, native->c_str());
+#endif
+}
+
+std::uint32_t FakeWinApi::GetLastError() {
+#ifdef _WIN32
+  return real_->GetLastError();
+#else
+  return static_cast<std::uint32_t>(errno);
 #endif
 }
 
@@ -273,7 +283,7 @@ TempFolder::TempFolder(std::u16string_view leaf, HostRules rules) {
   const fs::path folder = base / ToPath(leaf);
   fs::create_directories(folder);
 #ifdef _WIN32
-  if (rules != HostRules::kWindows) language::Fail();
+  if (rules != HostRules::kWindows) language::Fail("not a Windows host");
   const std::u16string path = folder.u16string() + u"\\";
 #else
   if (rules == HostRules::kPosix) {

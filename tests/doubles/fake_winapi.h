@@ -85,6 +85,8 @@ class FakeWinApi : public winapi::WinApi {
                                          std::uint32_t size, const char16_t* file) override;
   std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                           const char16_t* value, const char16_t* file) override;
+  // The real one in the Windows build; natively errno, as the X11 host's.
+  std::uint32_t GetLastError() override;
   char16_t UpperCase(char16_t c) override;
   char16_t LowerCase(char16_t c) override;
 

@@ -71,6 +71,7 @@ class NoLongPaths final : public winapi::WinApi {
                                           const char16_t*) override {
     std::abort();
   }
+  std::uint32_t GetLastError() override { std::abort(); }
   char16_t UpperCase(char16_t c) override { return Upper(c); }
   char16_t LowerCase(char16_t c) override { return Lower(c); }
 };

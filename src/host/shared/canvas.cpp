@@ -34,10 +34,10 @@ Canvas::Canvas(const WindowSettings& settings, double twipsPerPixelX, double twi
       scaleMode_(settings.scaleMode),
       autoRedraw_(settings.autoRedraw),
       fillColor_(settings.fillColor) {
-  if (!KnownUnit(settings.scaleMode)) Fail();
+  if (!KnownUnit(settings.scaleMode)) Fail("scale mode");
   clientWidth_ = RoundToInt32(settings.clientWidthTwips / twipsPerPixelX);
   clientHeight_ = RoundToInt32(settings.clientHeightTwips / twipsPerPixelY);
-  if (clientWidth_ <= 0 || clientHeight_ <= 0) Fail();
+  if (clientWidth_ <= 0 || clientHeight_ <= 0) Fail("window size");
   createdLeft_ = RoundToInt32(settings.leftTwips / twipsPerPixelX);
   createdTop_ = RoundToInt32(settings.topTwips / twipsPerPixelY);
 }
@@ -74,7 +74,7 @@ double Canvas::UnitX() const { return scaleMode_ == kUnitTwips ? twipsPerPixelX_
 double Canvas::UnitY() const { return scaleMode_ == kUnitTwips ? twipsPerPixelY_ : 1.0; }
 
 void Canvas::SetScaleMode(std::int16_t unit) {
-  if (!KnownUnit(unit)) Fail();
+  if (!KnownUnit(unit)) Fail("scale mode");
   scaleMode_ = unit;
 }
 

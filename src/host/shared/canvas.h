@@ -73,7 +73,7 @@ class Canvas : public Window {
   void SetAlive(bool alive) { alive_ = alive; }
   // Fails when the platform's window is gone (or not there yet).
   void CheckAlive() const {
-    if (!alive_) language::Fail();
+    if (!alive_) language::Fail("window gone");
   }
   // The persistent image changed within a box while it was on: the screen
   // is to show that box of it again.

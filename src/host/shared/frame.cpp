@@ -10,7 +10,7 @@ namespace host {
 using language::Fail;
 
 void Frame::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill) {
-  if (!Raster::CanDrawCircle(cx, cy, radius)) Fail();
+  if (!Raster::CanDrawCircle(cx, cy, radius)) Fail("circle");
   if (keptCount_ == kCircles) DrawKept();  // more than it keeps: drawn now
   kept_[keptCount_++] = {cx, cy, radius, outline, fill, frame_.CircleBox(cx, cy, radius)};
 }

@@ -57,7 +57,7 @@ PixelBox Raster::CircleBox(float cx, float cy, float radius) const {
 
 PixelBox Raster::Circle(float cx, float cy, float radius, std::uint32_t outline, std::uint32_t fill,
                         const PixelBox* clip) {
-  if (!CanDrawCircle(cx, cy, radius)) Fail();
+  if (!CanDrawCircle(cx, cy, radius)) Fail("circle");
   const PixelBox box = CircleBox(cx, cy, radius);
   const PixelBox drawn = clip != nullptr ? box.Intersection(*clip) : box;
   if (drawn.Empty()) return box;

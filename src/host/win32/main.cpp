@@ -8,6 +8,7 @@
 #include "program.h"
 #include "win32_api.h"
 #include "win32_host.h"
+#include "win32_trace.h"
 
 namespace __gnu_cxx {
 
@@ -18,6 +19,7 @@ void __verbose_terminate_handler() { ExitProcess(3); }
 }  // namespace __gnu_cxx
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+  win32::StartTrace();
   win32::Win32Api api;
   win32::Win32Host host(instance);
   app::Program program(host, api);

@@ -86,7 +86,7 @@ std::int32_t Win32Api::DeleteObject(winapi::RegionHandle object) {
 
 std::uint32_t Win32Api::GetLongPathNameW(const char16_t* shortPath, char16_t* buffer,
                                          std::uint32_t size) {
-  if (getLongPathName_ == nullptr) language::Fail();
+  if (getLongPathName_ == nullptr) language::Fail("GetLongPathNameW missing");
   return reinterpret_cast<GetLongPathNameFunction>(getLongPathName_)(Wide(shortPath), Wide(buffer),
                                                                      size);
 }
@@ -100,8 +100,11 @@ std::uint32_t Win32Api::GetPrivateProfileStringW(const char16_t* section, const 
 
 std::int32_t Win32Api::WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                   const char16_t* value, const char16_t* file) {
+  ::SetLastError(0);  // a failure that sets no code reads as none, not as an older one
   return ::WritePrivateProfileStringW(Wide(section), Wide(key), Wide(value), Wide(file));
 }
+
+std::uint32_t Win32Api::GetLastError() { return ::GetLastError(); }
 
 char16_t Win32Api::UpperCase(char16_t c) {
   if (c == 0) return 0;

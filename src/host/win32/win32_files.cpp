@@ -12,7 +12,7 @@ namespace {
 
 std::size_t LastBackslash(const language::Text& path) {
   const std::size_t at = path.rfind(u'\\');
-  if (at == language::Text::npos) language::Fail();
+  if (at == language::Text::npos) language::Fail("no backslash in the path");
   return at;
 }
 
@@ -22,13 +22,13 @@ language::Text ModulePath() {
   for (DWORD size = MAX_PATH; size <= 65536; size *= 2) {
     language::Text path(size, u'\0');
     const DWORD length = GetModuleFileNameW(nullptr, reinterpret_cast<LPWSTR>(path.data()), size);
-    if (length == 0) language::Fail();
+    if (length == 0) language::Fail("GetModuleFileNameW", GetLastError());
     if (length < size) {
       path.resize(length);
       return path;
     }
   }
-  language::Fail();
+  language::Fail("GetModuleFileNameW: path too long");
 }
 
 language::Text Win32Host::AppPath() {

@@ -51,7 +51,7 @@ void Win32Host::RegisterWindowClass(int iconResource) {
   windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   windowClass.hbrBackground = nullptr;  // the paint covers the whole client area
   windowClass.lpszClassName = kClassName;
-  if (RegisterClassExW(&windowClass) == 0) language::Fail();
+  if (RegisterClassExW(&windowClass) == 0) language::Fail("RegisterClassExW", GetLastError());
   classRegistered_ = true;
 }
 

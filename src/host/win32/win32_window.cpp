@@ -29,9 +29,9 @@ void Surface::Create(std::int32_t width, std::int32_t height) {
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   bitmap_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap_ == nullptr || bits == nullptr) language::Fail();
+  if (bitmap_ == nullptr || bits == nullptr) language::Fail("CreateDIBSection", GetLastError());
   dc_ = CreateCompatibleDC(nullptr);
-  if (dc_ == nullptr) language::Fail();
+  if (dc_ == nullptr) language::Fail("CreateCompatibleDC", GetLastError());
   previous_ = SelectObject(dc_, bitmap_);
   raster_ = host::Raster(static_cast<std::uint32_t*>(bits), width, height);
 }
@@ -65,16 +65,17 @@ void Win32Window::Create(HINSTANCE instance, const wchar_t* className,
   if (CreateWindowExW(exStyle, className, reinterpret_cast<LPCWSTR>(settings.title), WS_POPUP,
                       CreatedLeft(), CreatedTop(), width, height, nullptr, nullptr, instance,
                       this) == nullptr) {
-    language::Fail();
+    language::Fail("CreateWindowExW", GetLastError());
   }
   const UINT period = TimerPeriodMs(settings);
-  if (period != 0 && SetTimer(hwnd_, kTimerId, period, nullptr) == 0) language::Fail();
+  if (period != 0 && SetTimer(hwnd_, kTimerId, period, nullptr) == 0)
+    language::Fail("SetTimer", GetLastError());
 }
 
 void Win32Window::CopyPicture(HINSTANCE instance, int resource) {
   const auto picture = static_cast<HBITMAP>(
       LoadImageW(instance, MAKEINTRESOURCEW(resource), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
-  if (picture == nullptr) language::Fail();
+  if (picture == nullptr) language::Fail("LoadImageW", GetLastError());
   BITMAP size{};
   HDC source = CreateCompatibleDC(nullptr);
   bool copied = false;
@@ -88,7 +89,7 @@ void Win32Window::CopyPicture(HINSTANCE instance, int resource) {
   if (source != nullptr) DeleteDC(source);
   DeleteObject(picture);
   GdiFlush();  // the pixels are read straight from memory from now on
-  if (!copied) language::Fail();
+  if (!copied) language::Fail("copy of the picture");
 }
 
 // --- Win32Window: the screen ---
@@ -108,13 +109,13 @@ void Win32Window::CopyToScreen(HDC dc, const host::PixelBox& box) {
 // --- Win32Window: its properties and drawing ---
 
 HWND Win32Window::Live() const {
-  if (hwnd_ == nullptr) language::Fail();
+  if (hwnd_ == nullptr) language::Fail("window gone");
   return hwnd_;
 }
 
 winapi::RECT Win32Window::PlacedAt() {
   RECT rect{};
-  if (!GetWindowRect(Live(), &rect)) language::Fail();
+  if (!GetWindowRect(Live(), &rect)) language::Fail("GetWindowRect", GetLastError());
   return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
@@ -124,7 +125,7 @@ winapi::WindowHandle Win32Window::Handle() {
 
 void Win32Window::MoveTo(std::int32_t left, std::int32_t top) {
   if (!SetWindowPos(Live(), nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
-    language::Fail();
+    language::Fail("SetWindowPos", GetLastError());
   }
 }
 

@@ -69,6 +69,10 @@ class WinApi {
                                                  std::uint32_t size, const char16_t* file) = 0;
   virtual std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                                   const char16_t* value, const char16_t* file) = 0;
+  // The system's error code for the call just made that failed (errno in
+  // the X11 form), 0 where it gave none. The logic asks it only after a
+  // WritePrivateProfileStringW that returned 0.
+  virtual std::uint32_t GetLastError() = 0;
 
   // The user's locale's case mapping of one character (user32's CharUpper
   // and CharLower on Windows).

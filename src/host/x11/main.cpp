@@ -8,10 +8,12 @@
 #include "x11_api.h"
 #include "x11_display.h"
 #include "x11_host.h"
+#include "x11_trace.h"
 
 int main() {
   // A server that went away shows as an error from Xlib, not as this signal.
   std::signal(SIGPIPE, SIG_IGN);
+  x11::StartTrace();
   const std::unique_ptr<x11::Connection> connection = x11::Connection::Open();
   if (connection == nullptr) {
     x11::SayNoDisplay();

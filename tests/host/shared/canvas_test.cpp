@@ -274,7 +274,7 @@ TEST(Canvas, AnEventsDrawingGoesOutWhenItsHandlerIsOverHoweverItEnds) {
     canvas.RaiseEvent([&] {
       if (c.draws) canvas.Circle(10, 10, 3, 0);
       EXPECT_TRUE(canvas.puts.empty());  // nothing goes out while it runs
-      if (c.ends == Ends::kFailing) language::Fail();
+      if (c.ends == Ends::kFailing) language::Fail("test failure");
       if (c.ends == Ends::kOutOfMemory) throw std::bad_alloc();
     });
     using Boxes = std::vector<std::vector<int>>;

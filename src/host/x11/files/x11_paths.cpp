@@ -74,20 +74,20 @@ std::string FromStart() {
 language::Text ModulePath() {
   std::string path = FromProc();
   if (path.empty()) path = FromStart();
-  if (path.empty()) language::Fail();
+  if (path.empty()) language::Fail("own path");
   const std::u16string wide = host::FromUtf8(path);
   return language::Text(wide.data(), wide.size());
 }
 
 language::Text FolderOf(const language::Text& path) {
   const std::size_t slash = path.rfind(u'/');
-  if (slash == language::Text::npos) language::Fail();
+  if (slash == language::Text::npos) language::Fail("no slash in the path");
   return slash == 0 ? language::Text(u"/") : path.substr(0, slash);
 }
 
 language::Text FileNameOf(const language::Text& path) {
   const std::size_t slash = path.rfind(u'/');
-  if (slash == language::Text::npos) language::Fail();
+  if (slash == language::Text::npos) language::Fail("no slash in the path");
   return path.substr(slash + 1);
 }
 

@@ -4,6 +4,7 @@
 // POSIX files by the profile functions' rules.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include "winapi.h"
@@ -59,8 +60,11 @@ class X11Api final : public winapi::WinApi {
   // A handler's writes reach the file together (X11Host::Writes).
   std::int32_t WritePrivateProfileStringW(const char16_t* section, const char16_t* key,
                                           const char16_t* value, const char16_t* file) override {
+    errno = 0;  // a failure that sets no code reads as none, not as an older one
     return Writes().Write(section, key, value, file);
   }
+  // POSIX's error code of the failing file call, as it left errno.
+  std::uint32_t GetLastError() override { return static_cast<std::uint32_t>(errno); }
 
   // Only the settings file's names are re-cased here, and they match
   // without regard to case anyway (paths are never re-cased): the C

@@ -51,7 +51,7 @@ void Surface::Create(const host::WindowSettings& settings, std::int32_t width,
     Picture picture;
     const bool decoded = DecodeBitmap(BuiltInArtwork(settings.pictureResource), picture);
     ReleaseArtwork(BuiltInArtwork(settings.pictureResource));  // read once: its pixels are kept
-    if (!decoded) language::Fail();
+    if (!decoded) language::Fail("built-in picture");
     if (picture.width == width && picture.height == height) {
       imagePixels_ = std::move(picture.pixels);
     } else {
@@ -119,13 +119,13 @@ void Surface::MakeImage() {
   }
   // Any other visual: pixels converted one by one into an image of its own.
   image_ = XCreateImage(display_, visual_, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
-  if (image_ == nullptr) language::Fail();
+  if (image_ == nullptr) language::Fail("XCreateImage");
   image_->data =
       static_cast<char*>(std::calloc(height, static_cast<std::size_t>(image_->bytes_per_line)));
-  if (image_->data == nullptr) language::Fail();
+  if (image_->data == nullptr) language::Fail("image memory");
   imageOwnsPixels_ = true;
   if (alpha_) {
-    if (image_->bits_per_pixel != 32) language::Fail();
+    if (image_->bits_per_pixel != 32) language::Fail("32-bit image");
     image_->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   } else if (visual_->c_class != TrueColor && visual_->c_class != DirectColor) {
     // Pixels that are colour-map cells (8-bit PseudoColor and the like).

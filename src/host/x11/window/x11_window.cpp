@@ -66,7 +66,7 @@ void X11Window::Create(const host::WindowSettings& settings) {
   id_ = XCreateWindow(display_, connection_.root(), left_, top_, static_cast<unsigned>(width),
                       static_cast<unsigned>(height), 0, surface_.Depth(), InputOutput,
                       surface_.VisualOf(), mask, &attributes);
-  if (id_ == None) language::Fail();
+  if (id_ == None) language::Fail("XCreateWindow");
   SetAlive(true);
   WatchForManagers();
   skipTaskbar_ = !settings.showInTaskbar;
