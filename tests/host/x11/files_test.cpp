@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "failure.h"
 #include "files_support.h"
 
 namespace {
@@ -327,6 +328,32 @@ TEST_F(FilesTest, GatheredWritesReachTheFileInOneSave) {
   writes.Close();
   pthread_sigmask(SIG_BLOCK, nullptr, &held);
   EXPECT_FALSE(sigismember(&held, SIGTERM));
+}
+
+// A gathered save that fails when it is made, after its writes were told
+// they succeeded, leaves the file and is told to the trace.
+TEST_F(FilesTest, AGatheredSaveThatFailsIsTraced) {
+  Put(file, "[Vorlane Skellup]\nTop=1\n");
+  static std::vector<std::pair<string, std::uint32_t>> traced;
+  traced.clear();
+  language::traceSink = [](const language::Statement&, const language::Failure& failure) noexcept {
+    traced.emplace_back(failure.where, failure.error);
+  };
+  x11::ProfileWrites writes;
+  writes.Open();
+  EXPECT_EQ(writes.Write(kSection, u"Top", u"2", Wide(file).c_str()), 1);
+  if (!SetImmutable(file, true)) {
+    language::traceSink = nullptr;
+    writes.Close();
+    GTEST_SKIP() << "chattr +i is not permitted here";
+  }
+  immutable.push_back(file);
+  writes.Close();
+  language::traceSink = nullptr;
+  EXPECT_EQ(Contents(file), "[Vorlane Skellup]\nTop=1\n");
+  ASSERT_EQ(traced.size(), 1u);
+  EXPECT_EQ(traced[0].first, "saving the settings file");
+  EXPECT_NE(traced[0].second, 0u);
 }
 
 TEST(LongPathTest, APathIsItsOwnLongFormWhetherOrNotItExists) {

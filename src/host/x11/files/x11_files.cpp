@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "utf8.h"
 #include "x11_files_shared.h"
 #include "x11_profile.h"
@@ -136,10 +137,18 @@ void ProfileWrites::Close() noexcept {
 void ProfileWrites::Flush() noexcept {
   if (gathered_ == nullptr) return;
   for (const SettingsFile& settings : gathered_->files) {
+    bool stored = false;
     try {
-      settings.Store();
+      errno = 0;
+      stored = settings.Store();
     } catch (...) {
-      // Out of memory: this file stays as it was.
+      errno = ENOMEM;  // this file stays as it was
+    }
+    // The writes were told they succeeded: the trace, when asked for, says
+    // that their save did not.
+    if (!stored) {
+      language::Trace(language::Statement(), language::Failure{"saving the settings file",
+                                                               static_cast<std::uint32_t>(errno)});
     }
   }
   gathered_->files.clear();
