@@ -112,8 +112,10 @@ struct SettingsFile {
     const std::string folder = FolderPrefix(target);
     return faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
   }
+  // Whether the file holds what it is to hold: a file no write changed
+  // needs nothing.
   bool Store() const {
-    if (Unchanged()) return true;
+    if (!edited || Unchanged()) return true;
     return MayStore() && Save(target, current(), bytes, found == Found::kRead ? &info : nullptr);
   }
 };
