@@ -330,6 +330,35 @@ TEST_F(FilesTest, GatheredWritesReachTheFileInOneSave) {
   EXPECT_FALSE(sigismember(&held, SIGTERM));
 }
 
+// A settings file that is there but can't be read gives the default, as a
+// missing one does; only the first is told to the trace.
+TEST_F(FilesTest, AnUnreadableFileIsTracedAndAMissingOneIsNot) {
+  static std::vector<std::pair<string, std::uint32_t>> traced;
+  language::traceSink = [](const language::Statement&, const language::Failure& failure) noexcept {
+    traced.emplace_back(failure.where, failure.error);
+  };
+  struct Case {
+    const char* name;
+    bool folder;  // the settings file's name is a folder's
+    std::vector<std::pair<string, std::uint32_t>> told;
+  };
+  for (const Case& c : {Case{"missing.ini", false, {}},
+                        Case{"folder.ini", true, {{"reading the settings file: not a file", 0}}}}) {
+    SCOPED_TRACE(c.name);
+    traced.clear();
+    if (c.folder) {
+      ASSERT_EQ(mkdir((root + c.name).c_str(), 0755), 0);
+    }
+    char16_t buffer[8];
+    EXPECT_EQ(x11::GetPrivateProfileString(kSection, u"Top", u"d", buffer, 8,
+                                           Wide(root + c.name).c_str()),
+              1u);
+    EXPECT_EQ(u16string(buffer), u"d");
+    EXPECT_EQ(traced, c.told);
+  }
+  language::traceSink = nullptr;
+}
+
 // A gathered save that fails when it is made, after its writes were told
 // they succeeded, leaves the file and is told to the trace.
 TEST_F(FilesTest, AGatheredSaveThatFailsIsTraced) {

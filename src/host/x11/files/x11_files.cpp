@@ -210,9 +210,20 @@ std::uint32_t GetPrivateProfileString(const char16_t* section, const char16_t* k
   try {
     std::string bytes;
     struct stat info {};
-    if (section != nullptr && key != nullptr && file != nullptr &&
-        ReadSettings(host::ToUtf8(file), bytes, info) == Found::kRead)
-      return ProfileReadFile(bytes, section, key, fallback, buffer, size);
+    if (section != nullptr && key != nullptr && file != nullptr) {
+      errno = 0;
+      const Found found = ReadSettings(host::ToUtf8(file), bytes, info);
+      if (found == Found::kRead)
+        return ProfileReadFile(bytes, section, key, fallback, buffer, size);
+      // The default is the answer, as for a missing file; the trace, when
+      // asked for, tells a file that is there but can't be read.
+      if (found == Found::kUnreadable) {
+        language::Trace(language::Statement(),
+                        errno != 0 ? language::Failure{"reading the settings file",
+                                                       static_cast<std::uint32_t>(errno)}
+                                   : language::Failure{"reading the settings file: not a file"});
+      }
+    }
   } catch (...) {
     // Out of memory: the default, as for a file that cannot be read.
   }
