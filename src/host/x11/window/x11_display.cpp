@@ -196,6 +196,10 @@ const XFixesSelectionNotifyEvent* Connection::SelectionChange(const XEvent& even
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
+void Connection::Flush() {
+  if (display_->bufptr != display_->buffer) XFlush(display_);
+}
+
 bool Connection::FailedSince(unsigned long serial) { return lastFailed >= serial; }
 
 double Connection::TwipsPerPixel() const {
