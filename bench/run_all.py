@@ -108,10 +108,10 @@ def stripped_size(path):
         return os.path.getsize(copy)
 
 
-def x11_cpu(seconds, rounds, pin):
+def x11_cpu(seconds, rounds, pin, before):
     figures = os.path.join(ROOT, "build/bench/x11_cpu.json")
     run_script("linux/x11_cpu.py", "--seconds", str(seconds), "--rounds", str(rounds),
-               "--pin", pin, "--json", figures)
+               "--pin", pin, "--json", figures, *(["--before", before] if before else []))
     with open(figures) as f:
         out = json.load(f)
     cpu = out["cpu"]
@@ -122,6 +122,12 @@ def x11_cpu(seconds, rounds, pin):
             ("  the same, pointer circling over the face", over["ours"], over["one put"]),
             ("  reference: one put a tick, pointer still", still["one put"], still["minimal"]),
             ("Linux: peak memory (KB)", out["memory"]["ours"], out["memory"]["window"])]
+    if "before" in still:
+        rows[4:4] = [("  the build before, pointer still", still["before"], still["minimal"]),
+                     ("  the build before, circling around the face", around["before"],
+                      around["one put"]),
+                     ("  the build before, circling over the face", over["before"],
+                      over["one put"])]
     for stretch, per_tick in out["replies"].items():
         rows.append((f"Linux: round trips a tick, {stretch}", per_tick["ours"],
                      per_tick["minimal"]))
@@ -149,6 +155,9 @@ def main():
     parser.add_argument("--x11-pin", choices=("one", "each"), default="one",
                         help="the Linux CPU benchmark's programs and servers all on one "
                              "processor, or each on one of its own")
+    parser.add_argument("--x11-before", metavar="FILE",
+                        help="another build of the Linux program (the one before a change), "
+                             "measured for CPU beside this one in the same rounds")
     parser.add_argument("--only", action="append", choices=("native", "files", "wine", "x11"),
                         help="just these parts (repeatable); all by default")
     args = parser.parse_args()
@@ -166,7 +175,8 @@ def main():
     if "x11" in parts:
         rows.append(("Linux: executable size, stripped (bytes)", stripped_size(X11_EXE),
                      stripped_size(MINIMAL_XLIB_WINDOW)))
-        rows += x11_cpu(args.seconds, args.cpu_rounds, args.x11_pin)
+        rows += x11_cpu(args.seconds, args.cpu_rounds, args.x11_pin,
+                        args.x11_before and os.path.abspath(args.x11_before))
         rows += x11_start(args.x11_starts)
     print(f"\n{'figure':<62}{'ours':>12}{'floor':>12}{'ratio':>8}")
     for figure, ours, floor in rows:

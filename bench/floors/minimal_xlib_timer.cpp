@@ -80,6 +80,8 @@ int main() {
       now = Now();
     }
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
-    poll(&connection, 1, static_cast<int>((next - now + 999'999) / 1'000'000));
+    // A tick that ran past the next one's time waits not at all (a negative
+    // time would wait for ever).
+    poll(&connection, 1, now >= next ? 0 : static_cast<int>((next - now + 999'999) / 1'000'000));
   }
 }

@@ -2,8 +2,8 @@
 """CPU, memory and round trips of the Linux program against minimal Xlib programs.
 
     bench/linux/x11_cpu.py [--rounds N] [--seconds N] [--settle N] [--replies-seconds N]
-                           [--pin one|each] [--exe FILE] [--bench DIR] [--work DIR]
-                           [--json FILE]
+                           [--pin one|each] [--exe FILE] [--before FILE] [--bench DIR]
+                           [--work DIR] [--json FILE]
 
 Four programs run at the same time, each on its own Xvfb with no window
 manager, all on one processor, so the machine's drifts touch them alike
@@ -18,6 +18,9 @@ floor for memory). Each round starts them afresh, the programs taking the
 displays in turn, waits --settle seconds after the windows show and measures
 windows/wine_cpu.py's three stretches of --seconds each on all at once: the pointer
 still, circling the face outside the windows, and circling over the face.
+With --before, another build of the face program (the one before a change)
+runs too, on a desk of its own, so that the two builds are measured side by
+side in the same rounds.
 
 CPU figures are seconds of run time (/proc/PID/task/*/schedstat) of the
 program's threads plus its X server's, summed over the rounds. Memory is
@@ -43,9 +46,11 @@ from side_by_side import (AROUND, LEFT, OVER, ROOT, STILL_AT, STRETCHES, TOP,  #
                           cpu_seconds, measure, measure_moving, memory_kb, visible_window)
 
 TICK = 0.070
-# name -> (file in the bench build, window title); the face comes from --exe.
+# name -> (file in the bench build, window title); the face comes from --exe,
+# and "before" from --before.
 PROGRAMS = {
     "ours": (None, e2e_desks.TITLE),
+    "before": (None, e2e_desks.TITLE),
     "minimal": ("minimal_xlib_timer", "MinimalXlibTimer"),
     "one put": ("minimal_xlib_paint", "MinimalXlibPaint"),
     "window": ("minimal_xlib_window", "MinimalXlibWindow"),
@@ -82,12 +87,14 @@ class Run:
 def start_round(args, number, names, extra_env=None):
     """Desks and runs of one round; number says which program gets which display.
 
-    The timer programs start a fraction of a tick apart: all tick every
+    The timer programs start an equal share of a tick apart: all tick every
     70 ms from their start, so two that started together would wake
     together for the whole round, one running on the other's heels, which
     changes what a tick costs by tens of percent from round to round."""
     desks = [e2e_desks.X11Desk(f"round{number}-{letter}", args.exe, args.work)
-             for letter in "abcd"[:len(names)]]
+             for letter in "abcde"[:len(names)]]
+    # Apart by an equal share of the tick.
+    gap = TICK / len([name for name in names if name != "window"])
     for desk in desks:
         desk.xdotool("mousemove", *STILL_AT)
     runs = []
@@ -97,11 +104,13 @@ def start_round(args, number, names, extra_env=None):
         leaf, title = PROGRAMS[name]
         if leaf is None:
             desk.write_ini(e2e_desks.ini_text(TOP * e2e_desks.TPP, LEFT * e2e_desks.TPP))
+            if name == "before":
+                shutil.copy(args.before, desk.program_file)
             path = desk.program_file
         else:
             path = os.path.join(args.bench, leaf)
         env = extra_env(name) if extra_env else None
-        time.sleep(max(0.0, started + i * TICK / 3 - time.monotonic()))
+        time.sleep(max(0.0, started + i * gap - time.monotonic()))
         runs.append(Run(name, desk, path, title, env))
     for run in runs:
         run.wait_window()
@@ -134,12 +143,12 @@ def close_round(desks):
 
 
 def cpu_round(args, number):
-    desks, runs = start_round(args, number, list(PROGRAMS))
+    desks, runs = start_round(args, number, args.names)
+    timed = runs[:-1]  # the window program has no timer
     try:
         if args.pin == "each":
-            pin_each(runs[:3], args.cpus, number)
+            pin_each(timed, args.cpus, number)
         time.sleep(args.settle)
-        timed = runs[:3]  # the window program has no timer
         results = {STRETCHES[0]: measure(timed, args.seconds)}
         if not args.still_only:
             results[STRETCHES[1]] = measure_moving(timed, AROUND, args.seconds)
@@ -162,7 +171,7 @@ def replies_round(args, number):
     """{stretch: {run name: round trips per tick}}."""
     library = os.path.join(args.bench, "libcount_replies.so")
     counts = {name: os.path.join(args.work, f"replies-{name.replace(' ', '_')}")
-              for name in PROGRAMS}
+              for name in args.names}
     for path in counts.values():
         if os.path.exists(path):
             os.unlink(path)
@@ -170,7 +179,7 @@ def replies_round(args, number):
     def extra_env(name):
         return {"LD_PRELOAD": library, "COUNT_REPLIES_FILE": counts[name]}
 
-    names = ["ours", "minimal", "one put"]
+    names = args.names[:-1]
     desks, runs = start_round(args, number, names, extra_env)
     if args.pin == "each":
         pin_each(runs, args.cpus, number)
@@ -193,21 +202,28 @@ def replies_round(args, number):
         close_round(desks)
 
 
-def print_cpu(stretch, rounds):
+def spread(rounds, name, floor, figure):
+    """The lowest and highest ratio of single rounds."""
+    singles = [f[name][figure] / f[floor][figure] for f, _ in rounds if f[floor][figure] > 0]
+    return f"{min(singles):.2f}-{max(singles):.2f}" if singles else "-"
+
+
+def print_cpu(stretch, rounds, names):
+    """Each face program against the minimal program and against one put, with
+    the single rounds' range of each ratio."""
     elapsed = sum(e for _, e in rounds)
+    faces = [name for name in names if PROGRAMS[name][0] is None]
     print(f"\n{stretch}: CPU seconds over {elapsed:.1f} s, {len(rounds)} rounds")
-    print(f"  {'figure':<18}{'ours':>9}{'minimal':>10}{'ratio':>8}   {'range':<11}"
-          f"{'one put':>9}{'ratio':>8}")
+    print(f"  {'figure':<18}{'program':<8}{'CPU':>9}{'/ minimal':>11}   {'range':<11}"
+          f"{'/ one put':>10}   {'range':<11}")
     for figure in FIGURES:
-        total = {name: sum(f[name][figure] for f, _ in rounds) for name in ("ours", "minimal",
-                                                                            "one put")}
-        singles = [f["ours"][figure] / f["minimal"][figure] for f, _ in rounds
-                   if f["minimal"][figure] > 0]
-        spread = f"{min(singles):.2f}-{max(singles):.2f}" if singles else "-"
-        minimal = total["minimal"]
-        print(f"  {figure:<18}{total['ours']:>9.3f}{minimal:>10.3f}"
-              f"{total['ours'] / minimal:>8.2f}   {spread:<11}{total['one put']:>9.3f}"
-              f"{total['one put'] / minimal:>8.2f}")
+        total = {name: sum(f[name][figure] for f, _ in rounds) for name in names}
+        for name in faces + ["minimal", "one put"]:
+            print(f"  {figure:<18}{name:<8}{total[name]:>9.3f}"
+                  f"{total[name] / total['minimal']:>11.2f}   "
+                  f"{spread(rounds, name, 'minimal', figure):<11}"
+                  f"{total[name] / total['one put']:>10.2f}   "
+                  f"{spread(rounds, name, 'one put', figure):<11}")
 
 
 def main():
@@ -219,6 +235,8 @@ def main():
     parser.add_argument("--replies-seconds", type=float, default=20,
                         help="per stretch of the round-trip count; 0: none")
     parser.add_argument("--exe", default=os.path.join(ROOT, "build/x11/VorlaneSkellup"))
+    parser.add_argument("--before", help="another build of the face program, measured "
+                        "beside --exe in the same rounds")
     parser.add_argument("--bench", default=os.path.join(ROOT, "build/bench/bench"))
     parser.add_argument("--work", default=os.path.join(ROOT, "build/bench/x11_cpu"))
     parser.add_argument("--still-only", action="store_true",
@@ -229,18 +247,20 @@ def main():
     parser.add_argument("--json", help="writes the figures to this file too")
     args = parser.parse_args()
     args.exe = os.path.abspath(args.exe)
-    for path in [args.exe] + [os.path.join(args.bench, leaf) for leaf, _ in PROGRAMS.values()
-                              if leaf]:
+    args.names = [name for name in PROGRAMS if name != "before" or args.before]
+    for path in [args.exe] + ([args.before] if args.before else []) + [
+            os.path.join(args.bench, leaf) for leaf, _ in PROGRAMS.values() if leaf]:
         if not os.path.exists(path):
             parser.error(f"{path} is missing: build the x11 and bench presets first")
     os.makedirs(args.work, exist_ok=True)
     # One processor for all: the last one this process may use; with --pin
-    # each, the six before it for the timer programs and their servers.
+    # each, the ones before it for the timer programs and their servers.
     allowed = sorted(os.sched_getaffinity(0))
     if args.pin == "each":
-        if len(allowed) < 7:
-            parser.error("--pin each needs seven processors")
-        args.cpus = allowed[-7:-1]
+        needed = 2 * (len(args.names) - 1) + 1
+        if len(allowed) < needed:
+            parser.error(f"--pin each needs {needed} processors")
+        args.cpus = allowed[-needed:-1]
     os.sched_setaffinity(0, {allowed[-1]})
 
     results, peaks = [], []
@@ -254,10 +274,10 @@ def main():
     out = {"cpu": {}, "memory": {}, "replies": replies}
     for stretch in STRETCHES[:1] if args.still_only else STRETCHES:
         rounds = [r[stretch] for r in results]
-        print_cpu(stretch, rounds)
+        print_cpu(stretch, rounds, args.names[:-1])
         out["cpu"][stretch] = {name: sum(f[name]["program + server"] for f, _ in rounds)
-                               for name in ("ours", "minimal", "one put")}
-    out["memory"] = {name: max(p[name] for p in peaks) for name in PROGRAMS}
+                               for name in args.names[:-1]}
+    out["memory"] = {name: max(p[name] for p in peaks) for name in args.names}
     print("\npeak resident memory (VmHWM) of the program's process, KB, the most of any round")
     print(f"  {'ours':>9}{'window':>10}{'ratio':>8}   (timer {out['memory']['minimal']}, "
           f"one put {out['memory']['one put']})")

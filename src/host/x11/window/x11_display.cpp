@@ -196,6 +196,18 @@ const XFixesSelectionNotifyEvent* Connection::SelectionChange(const XEvent& even
 
 Connection::~Connection() { XCloseDisplay(display_); }
 
+void Connection::Flush() {
+  // Nothing waits to be sent and the last request sent was answered: Xlib
+  // took in all the socket brought with the answer, so a flush would find
+  // nothing to send and nothing to read. A request sent since, without an
+  // answer, may have had events read in while it was written: those the
+  // flush takes in.
+  if (display_->bufptr == display_->buffer && display_->last_request_read == display_->request) {
+    return;
+  }
+  XFlush(display_);
+}
+
 bool Connection::FailedSince(unsigned long serial) { return lastFailed >= serial; }
 
 double Connection::TwipsPerPixel() const {

@@ -51,6 +51,11 @@ class Connection {
   int screen() const { return screen_; }
   ::Atom atom(AtomName name) const { return atoms_[name]; }
   bool hasShape() const { return hasShape_; }
+  // XFlush, but none where nothing waits to be sent and the last request
+  // was answered: then there is nothing to send and nothing to take in,
+  // and the read XFlush makes would find nothing. What Xlib has read is
+  // in its queue, where XEventsQueued's QueuedAlready finds it.
+  void Flush();
   // XFixes tells of each new owner of the selection (a window manager's,
   // a settings manager's), at no cost meanwhile; nothing without XFixes.
   void FollowSelection(::Atom selection);

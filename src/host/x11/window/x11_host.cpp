@@ -81,7 +81,13 @@ int X11Host::Run() {
 
 void X11Host::WaitAndDispatch() {
   ::Display* display = connection_.display();
-  while (XPending(display) > 0) {
+  // After a wait that found the socket quiet there is nothing new to read:
+  // every read Xlib made before it took what came into Xlib's queue. Only
+  // what is queued is handled then, sparing each tick a read that finds
+  // nothing.
+  const bool read = !socketQuiet_;
+  socketQuiet_ = false;
+  while ((read ? XPending(display) : XEventsQueued(display, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(display, &event);
     Dispatch(event);
@@ -93,14 +99,14 @@ void X11Host::WaitAndDispatch() {
     const int due = window->WaitMs(now);
     if (due >= 0 && (wait < 0 || due < wait)) wait = due;
   }
-  XFlush(display);
+  connection_.Flush();
   // Events read in with a reply are already queued: the socket has no more.
   if (XEventsQueued(display, QueuedAlready) > 0) return;
   pollfd fds[1 + PointerRoute::kMaxPollFds] = {{ConnectionNumber(display), POLLIN, 0}};
   const int routeFds = route_ ? route_->PollFds(fds + 1) : 0;
-  if (poll(fds, static_cast<nfds_t>(1 + routeFds), wait) > 0 && routeFds > 0) {
-    route_->Serve(fds + 1, routeFds);
-  }
+  const int ready = poll(fds, static_cast<nfds_t>(1 + routeFds), wait);
+  socketQuiet_ = ready >= 0 && fds[0].revents == 0;
+  if (ready > 0 && routeFds > 0) route_->Serve(fds + 1, routeFds);
 }
 
 void X11Host::Dispatch(XEvent& event) {

@@ -75,7 +75,8 @@ class X11Host final : public host::Host {
 
   Connection& connection_;
   bool prevInstance_ = false;
-  ::Window claim_ = None;  // this copy's claim of the display
+  ::Window claim_ = None;     // this copy's claim of the display
+  bool socketQuiet_ = false;  // the last wait found nothing to read from X
   double twipsPerPixel_ = 15;
   language::Text modulePath_;  // empty if unknown
   ProfileWrites writes_;
