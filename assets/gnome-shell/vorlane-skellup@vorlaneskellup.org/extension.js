@@ -3,7 +3,8 @@
 // signal Moved, sent to the program alone, tells it at most once in 70 ms
 // while the pointer moves, nothing while it is still, until the program's
 // connection goes away. Until a program asks, nothing is tracked or sent.
-// GNOME Shell 45 and later; legacy/extension.js is the same for 43 and 44.
+// GNOME Shell 45 and later; for 43 and 44 the build makes the legacy form
+// of this file (cmake/gnome_extension.cmake).
 import GLib from 'gi://GLib';
 import Gio from 'gi://Gio';
 import Meta from 'gi://Meta';

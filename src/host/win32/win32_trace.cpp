@@ -40,8 +40,7 @@ void StartTrace() {
   char value[8];
   const DWORD length = GetEnvironmentVariableA(host::kTraceVariable, value, sizeof value);
   // A value too long for the buffer is not "0": it turns the trace on too.
-  const bool set = length != 0;
-  if (set && (length >= sizeof value || host::TraceWanted(value)))
+  if (length != 0 && (length >= sizeof value || host::TraceWanted(value)))
     language::traceSink = ToErrorOutput;
 }
 

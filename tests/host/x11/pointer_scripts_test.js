@@ -4,7 +4,10 @@
 // pointer moves, the last one always, and no wake-up while it is still. The
 // shell extension tells only the programs that asked, while they are there.
 //
-//   node pointer_scripts_test.js KWIN_SCRIPT EXTENSION_FOLDER
+//   node pointer_scripts_test.js KWIN_SCRIPT EXTENSION_FOLDER LEGACY_EXTENSION
+//
+// (LEGACY_EXTENSION: the legacy style's code, as the build makes it from
+// the module style's).
 'use strict';
 
 const assert = require('assert');
@@ -282,7 +285,7 @@ function checkThrottle(name, route, first) {
     assert.ok(lastCall < 5000);
 }
 
-const [kwinScript, extensionFolder] = process.argv.slice(2);
+const [kwinScript, extensionFolder, legacyExtension] = process.argv.slice(2);
 
 {
     const route = kwin(kwinScript);
@@ -297,7 +300,7 @@ const [kwinScript, extensionFolder] = process.argv.slice(2);
 }
 
 for (const [style, file, moduleStyle] of [
-    ['legacy', path.join(extensionFolder, 'legacy', 'extension.js'), false],
+    ['legacy', legacyExtension, false],
     ['module', path.join(extensionFolder, 'extension.js'), true],
 ]) {
     const name = `GNOME Shell extension (${style})`;
